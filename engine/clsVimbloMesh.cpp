@@ -1,0 +1,39 @@
+#include "engine/clsVimbloMesh.h"
+
+#include "engine/Matrix.h"
+#include "engine/modVimblo.h"
+#include "engine/modVimblo3D.h"
+#include "platform/MeshData.h"
+
+namespace vimblo {
+
+void clsVimbloMesh::LoadMeshFromFile(const std::string& file) {
+    std::string path = engine_.ProgramFolder + "/" + file;
+    MeshData data = LoadMeshFile(path);
+    Mesh = engine_.device->CreateMesh(data);
+    MaterialCount = int32_t(data.Materials.size());
+    Materials.assign(size_t(MaterialCount) + 1, Material{});
+    MaterialTextures.assign(size_t(MaterialCount) + 1, 0);
+    for (int32_t i = 0; i < MaterialCount; ++i) {
+        Materials[i] = data.Materials[i].Mat;
+        MaterialTextures[i] =
+            engine_.device->CreateTextureFromFile(engine_.DataPath(data.Materials[i].TextureName));
+    }
+}
+
+void clsVimbloMesh::DrawMesh(float x, float y, float z, float lookX, float lookY, int16_t red) {
+    Device& d = *engine_.device;
+    Matrix r = MatrixRotationYawPitchRoll(lookX + 3.1415927f, lookY, 0);
+    Matrix t = MatrixTranslation(-x, -z, -y);
+    d.SetTransform(D3DTS_WORLD, MatrixMultiply(r, t));
+    for (int16_t c = 0; c < MaterialCount; ++c) {
+        Materials[c].Ambient =
+            red == kTrue ? MakeColorValue(255, 0, 0) : MakeColorValue(255, 255, 255);
+        d.SetMaterial(Materials[c]);
+        d.SetTexture(0, MaterialTextures[c]);
+        d.DrawSubset(Mesh, c);
+    }
+    d.SetTransform(D3DTS_WORLD, MatrixIdentity());
+}
+
+}  // namespace vimblo

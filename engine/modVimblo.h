@@ -1,0 +1,48 @@
+// Math helpers of the engine: angle rules, moving along a heading, the view
+// direction, distances and colours. The constants are the engine's behaviour:
+// pi is taken as 3.14159 in every sine argument, and radians are degrees over
+// the float 57.295776.
+#pragma once
+
+#include <cmath>
+
+#include "platform/D3DTypes.h"
+#include "records/Records.h"
+
+namespace vimblo {
+
+constexpr double kPi = 3.14159;
+constexpr float kDegreesPerRadian = 57.295776f;
+
+// Sine of an angle in degrees, with the engine's pi.
+inline double SinDegrees(double degrees) { return std::sin(degrees * kPi / 180.0); }
+
+float NormalizeAngle(float a);
+
+// P is anything with float X, Y, Z (a Vector3 or a CameraRecord).
+template <typename Point>
+void MoveAlongHeading(Point& p, float heading, float distance) {
+    float n = NormalizeAngle(heading);
+    p.X = float(double(p.X) - double(distance) * SinDegrees(n));
+    n = NormalizeAngle(heading);
+    p.Y = float(double(p.Y) - double(distance) * SinDegrees(90.0 - double(n)));
+}
+
+void DirectionFromAngles(CameraRecord& c);
+void YawAddWrap(CameraRecord& c, float degrees);
+void PitchAddClamp(CameraRecord& c, float degrees);
+
+float Distance2D(float x1, float y1, float x2, float y2);
+
+template <typename P, typename Q>
+float Distance3D(const P& p, const Q& q) {
+    float e = Distance2D(p.X, p.Y, q.X, q.Y);
+    float dz = float(std::fabs(double(p.Z) - double(q.Z)));
+    return float(std::sqrt(double(dz) * double(dz) + double(e) * double(e)));
+}
+
+ColorValue MakeColorValue(int32_t r, int32_t g, int32_t b);
+
+inline Vector3 CopyVector(const Vector3& v) { return v; }
+
+}  // namespace vimblo

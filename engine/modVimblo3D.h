@@ -1,0 +1,69 @@
+// The graphics state of a program: the device, the mouse, the back-buffer
+// size, the loaded scene's tables and the meshes; and the procedures that set
+// the device up, place the camera and draw the map's quads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Device.h"
+#include "platform/Input.h"
+#include "records/Records.h"
+
+namespace vimblo {
+
+class clsVimbloMesh;
+
+class Vimblo3D {
+public:
+    Vimblo3D();
+    ~Vimblo3D();
+    Vimblo3D(const Vimblo3D&) = delete;
+    Vimblo3D& operator=(const Vimblo3D&) = delete;
+
+    // Platform objects, set by the program before InitDevice; not owned.
+    Device* device = nullptr;
+    Mouse* MouseDevice = nullptr;
+    Cursor* cursor = nullptr;  // may stay null (headless)
+
+    // The folder that holds the running program, Data/ and the maps.
+    std::string ProgramFolder = ".";
+
+    int16_t ScreenWidth = 0;   // 0: the target's client width at set-up
+    int16_t ScreenHeight = 0;  // 0: the target's client height at set-up
+
+    MapHeader Scene;
+    std::vector<CompiledBuffer> CompiledBuffers;     // 0..Scene.BufferCount
+    std::vector<VertexBufferHandle> VertexBuffers;   // 0..Scene.BufferCount
+    std::vector<TextureHandle> Textures;             // game: 0..TextureCount
+    std::vector<std::unique_ptr<clsVimbloMesh>> Meshes;  // 0..Scene.MeshCount
+
+    // Creates the device on `window` with the back buffer ScreenWidth x
+    // ScreenHeight, sets the fixed states, acquires the mouse and leaves a
+    // scene open.
+    void InitDevice(RenderTarget* window, uint8_t windowed);
+    void SetCamera(const CameraRecord& camera);
+    void SetWhiteMaterial();
+    // Editor: releases the textures, the vertex buffers and the device.
+    void ReleaseDevice();
+
+    void BuildVertexBuffers();
+    // Ends and presents the open scene, clears to blue, begins the next scene
+    // and draws every quad into it.
+    void DrawFrame(const CameraRecord& camera);
+    // The per-quad drawing of DrawFrame: quads 1..Scene.BufferCount.
+    void DrawQuads();
+
+    // Loads a mesh (path relative to ProgramFolder) as the next entry of Meshes.
+    int16_t AddMesh(const std::string& file);
+
+    // The texture of table entry `index`; an index outside the table is an error.
+    TextureHandle TextureAt(int index) const;
+
+    // ProgramFolder/Data/name.
+    std::string DataPath(const std::string& name) const;
+};
+
+}  // namespace vimblo

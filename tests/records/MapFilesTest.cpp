@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "records/FileIO.h"
+#include "records/Frames.h"
+#include "records/MapFiles.h"
+#include "records/Names.h"
+#include "records/Packing.h"
+
+using namespace vimblo;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder per test, removed afterwards.
+class TempDir {
+public:
+    TempDir() {
+        char tmpl[] = "/tmp/vimblo-test-XXXXXX";
+        path_ = mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+CompiledMap OneQuadMap(const std::string& name) {
+    CompiledMap m;
+    m.Header.Ambient = 0x00FFFFFF;
+    m.Header.BufferCount = 1;
+    m.Header.TextureCount = 0;
+    m.Header.EntityCount = 0;
+    BufferRecord b;
+    b.Vertex = {Vector3{0, 0, 0}, Vector3{0, 5, 0}, Vector3{5, 5, 0}, Vector3{5, 0, 0}};
+    m.Buffers = {CompiledBuffer{}, CompileBuffer(b, 0)};
+    m.Entities = {EntityRecord{}};
+    m.TextureNames = {name};
+    return m;
+}
+
+std::vector<uint8_t> Header(int16_t b, int16_t t, int16_t e) {
+    MapHeader h;
+    h.BufferCount = b;
+    h.TextureCount = t;
+    h.EntityCount = e;
+    return Pack(h);
+}
+
+void Put16(std::vector<uint8_t>& bytes, size_t at, uint16_t v) {
+    bytes[at] = uint8_t(v);
+    bytes[at + 1] = uint8_t(v >> 8);
+}
+
+std::string ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const VimbloError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(CompiledMapFile, OneQuadMapLayout) {
+    std::vector<uint8_t> bytes = SerializeCompiledMap(OneQuadMap("stone.bmp"));
+    ASSERT_EQ(bytes.size(), size_t(14 + 2 * 146 + 79 + 2 + 9));
+    // The quad section holds the zero entry, the entity section starts at 306.
+    for (size_t i = 14; i < 14 + 146; ++i) ASSERT_EQ(bytes[i], 0) << i;
+    for (size_t i = 306; i < 306 + 79; ++i) ASSERT_EQ(bytes[i], 0) << i;
+    EXPECT_EQ(bytes[385], 9);
+    EXPECT_EQ(bytes[386], 0);
+    EXPECT_EQ(bytes[387], uint8_t('s' ^ kScrambleConstant));
+}
+
+TEST(CompiledMapFile, RoundTripByteForByte) {
+    TempDir dir;
+    CompiledMap m = OneQuadMap("stone.bmp");
+    m.Header.Reserved = 7;
+    m.Header.MeshCount = 3;
+    m.Entities.push_back(EntityRecord{});
+    m.Entities[1].Kind = 5;
+    m.Entities[1].Placement.Y = -3;
+    m.Header.EntityCount = 1;
+    m.TextureNames.push_back("");
+    m.Header.TextureCount = 1;
+    WriteCompiledMap(dir / "m.vcm", m);
+    CompiledMap back = ReadCompiledMap(dir / "m.vcm");
+    EXPECT_EQ(back.TextureNames, m.TextureNames);
+    EXPECT_EQ(SerializeCompiledMap(back), SerializeCompiledMap(m));
+    // An empty name is the two bytes 00 00 at the very end.
+    std::vector<uint8_t> bytes = ReadWholeFile(dir / "m.vcm");
+    EXPECT_EQ(bytes[bytes.size() - 1], 0);
+    EXPECT_EQ(bytes[bytes.size() - 2], 0);
+}
+
+TEST(CompiledMapFile, MalformedFilesAreRefused) {
+    std::vector<uint8_t> good = SerializeCompiledMap(OneQuadMap("stone.bmp"));
+    auto with = [&](auto change) {
+        std::vector<uint8_t> b = good;
+        change(b);
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* expect;
+    } cases[] = {
+        {"empty", {}, "offset 0"},
+        {"short header", {1, 2, 3}, "header"},
+        {"negative buffer count", with([](auto& b) { Put16(b, 4, uint16_t(-1)); }),
+         "negative BufferCount"},
+        {"negative texture count", with([](auto& b) { Put16(b, 6, uint16_t(-2)); }),
+         "negative TextureCount"},
+        {"negative entity count", with([](auto& b) { Put16(b, 8, uint16_t(-1)); }),
+         "negative EntityCount"},
+        {"32767 quads in 14 bytes", Header(32767, 0, 0), "need at least"},
+        {"truncated names", std::vector<uint8_t>(good.begin(), good.end() - 3), "runs past"},
+        {"name length past the end", with([](auto& b) { Put16(b, 385, 5000); }), "runs past"},
+        {"name with a slash",
+         SerializeCompiledMap(OneQuadMap("x")) /* patched below */, "path separator"},
+        {"name with dot dot", {}, "bare file name"},
+    };
+    // Names that the writer refuses have to be made by hand.
+    auto rawName = [&](const std::string& plain) {
+        std::vector<uint8_t> b(good.begin(), good.begin() + 385);
+        std::string s = ScrambleName(plain);
+        b.push_back(uint8_t(s.size()));
+        b.push_back(0);
+        b.insert(b.end(), s.begin(), s.end());
+        return b;
+    };
+    cases[8].bytes = rawName("a/b.bmp");
+    cases[9].bytes = rawName("..");
+    for (const Case& c : cases) {
+        std::string err =
+            ErrorOf([&] { ParseCompiledMap(c.bytes.data(), c.bytes.size(), "bad.vcm"); });
+        EXPECT_NE(err.find("bad.vcm"), std::string::npos) << c.what << ": " << err;
+        EXPECT_NE(err.find(c.expect), std::string::npos) << c.what << ": " << err;
+    }
+}
+
+TEST(CompiledMapFile, WriterRefusesUnsafeNamesAndBadTables) {
+    CompiledMap m = OneQuadMap("../evil.bmp");
+    EXPECT_THROW(SerializeCompiledMap(m), VimbloError);
+    m = OneQuadMap("ok.bmp");
+    m.Header.BufferCount = 2;
+    EXPECT_THROW(SerializeCompiledMap(m), VimbloError);
+}
+
+TEST(EditorMapFile, EmptyLevelIsFullSizeAndRoundTrips) {
+    TempDir dir;
+    EditorMap m;
+    m.Header.Ambient = 0x00FFFFFF;
+    EXPECT_EQ(SerializeEditorMap(m).size(), size_t(171014));
+    EXPECT_EQ(kEditorEntitiesOffset, size_t(92014));
+
+    m.Header.BufferCount = 1;
+    m.Buffers[0].Vertex[1].Y = 5;
+    m.Buffers[999].CentreX = 42;  // a slot past the count is kept too
+    m.Entities[0].Kind = 5;
+    m.Entities[0].Placement.X = -2.5f;
+    WriteEditorMap(dir / "a.vem", m);
+    std::vector<uint8_t> bytes = ReadWholeFile(dir / "a.vem");
+    ASSERT_EQ(bytes.size(), size_t(171014));
+    EXPECT_EQ(bytes[92014], 5);  // first entity's kind
+    EXPECT_EQ(SerializeEditorMap(ReadEditorMap(dir / "a.vem")), bytes);
+}
+
+TEST(EditorMapFile, ShortFileIsRefusedLongerIsRead) {
+    EditorMap m;
+    std::vector<uint8_t> bytes = SerializeEditorMap(m);
+    std::vector<uint8_t> shorter(bytes.begin(), bytes.end() - 1);
+    std::string err = ErrorOf([&] { ParseEditorMap(shorter.data(), shorter.size(), "s.vem"); });
+    EXPECT_NE(err.find("s.vem"), std::string::npos) << err;
+    EXPECT_NE(err.find("171014"), std::string::npos) << err;
+    bytes.push_back(1);
+    EXPECT_NO_THROW(ParseEditorMap(bytes.data(), bytes.size(), "l.vem"));
+}
+
+TEST(TextureLibraryFile, EighteenByteLibrary) {
+    TextureLibrary lib{{"a.bmp", "", "b.bmp"}};
+    std::vector<uint8_t> bytes = SerializeTextureLibrary(lib);
+    std::vector<uint8_t> expect = {2, 0, 5, 0, 'a', '.', 'b', 'm', 'p', 0, 0,
+                                   5, 0, 'b', '.', 'b', 'm', 'p'};
+    EXPECT_EQ(bytes, expect);
+    // A tail after the last name is ignored.
+    bytes.push_back(9);
+    EXPECT_EQ(ParseTextureLibrary(bytes.data(), bytes.size(), "Editor.cfg").Names, lib.Names);
+}
+
+TEST(TextureLibraryFile, MalformedFilesAreRefused) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* expect;
+    } cases[] = {
+        {"empty", {}, "offset 0"},
+        {"negative top", {0xFF, 0xFF}, "negative LibraryTop"},
+        {"top past the end", {0x10, 0x00, 0, 0}, "needs at least"},
+        {"name past the end", {0, 0, 9, 0, 'a'}, "runs past"},
+        {"name with a backslash", {0, 0, 3, 0, 'a', '\\', 'b'}, "path separator"},
+        {"name with a NUL", {0, 0, 3, 0, 'a', 0, 'b'}, "NUL"},
+    };
+    for (const Case& c : cases) {
+        std::string err =
+            ErrorOf([&] { ParseTextureLibrary(c.bytes.data(), c.bytes.size(), "Editor.cfg"); });
+        EXPECT_NE(err.find("Editor.cfg"), std::string::npos) << c.what << ": " << err;
+        EXPECT_NE(err.find(c.expect), std::string::npos) << c.what << ": " << err;
+    }
+}
+
+namespace {
+// Fails after `limit` bytes, like a disk that fills up mid-write.
+class FailingWrites : public WriteOps {
+public:
+    explicit FailingWrites(size_t limit) : limit_(limit) {}
+    long Write(int fd, const uint8_t* data, size_t n) override {
+        if (written_ >= limit_) {
+            errno = ENOSPC;
+            return -1;
+        }
+        size_t k = std::min(n, limit_ - written_);
+        long r = WriteOps::Write(fd, data, k);
+        if (r > 0) written_ += size_t(r);
+        return r;
+    }
+
+private:
+    size_t limit_, written_ = 0;
+};
+}  // namespace
+
+TEST(AtomicWrite, FailedWriteKeepsTheOldFileWhole) {
+    TempDir dir;
+    std::vector<uint8_t> old(1000, 7), fresh(5000, 9);
+    WriteFileAtomically(dir / "f", old);
+    FailingWrites ops(100);
+    std::string err = ErrorOf([&] { WriteFileAtomically(dir / "f", fresh, ops); });
+    EXPECT_NE(err.find(dir / "f"), std::string::npos) << err;
+    EXPECT_EQ(ReadWholeFile(dir / "f"), old);
+    // No temporary file is left behind.
+    int files = 0;
+    for (auto& e : fs::directory_iterator(dir.Path())) {
+        (void)e;
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+TEST(AtomicWrite, MissingFolderIsAnError) {
+    EXPECT_THROW(WriteFileAtomically("/nonexistent-folder/x.vcm", {1, 2}), VimbloError);
+    EXPECT_THROW(ReadWholeFile("/nonexistent-folder/x.vcm"), VimbloError);
+}
