@@ -25,6 +25,17 @@ public:
     virtual ~RenderTarget() = default;
     virtual int ClientWidth() const = 0;
     virtual int ClientHeight() const = 0;
+    // Makes the GL context the target draws with current (GL devices only).
+    virtual void MakeCurrent() {}
+    // Called by Present: shows the back buffer, a GL texture of that context
+    // of width x height, scaled into the client area as it is now. A window
+    // target draws it and swaps; a box inside a window keeps it for the
+    // window's next frame.
+    virtual void PresentTexture(uint32_t glTexture, int width, int height) {
+        (void)glTexture;
+        (void)width;
+        (void)height;
+    }
 };
 
 class Device {

@@ -1,0 +1,1 @@
+// Editor model; see the files beside this one.

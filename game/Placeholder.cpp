@@ -1,0 +1,1 @@
+// Game runtime; see the files beside this one.
