@@ -1,8 +1,75 @@
+// vimblo compile IN.vem OUT.vcm [--library Editor.cfg]: what the editor does
+// on Load then Compile, with the progress lines on stdout.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "editor/modCompile.h"
+#include "editor/modEditor.h"
+#include "engine/modVimblo3D.h"
 #include "records/Error.h"
+#include "records/MapFiles.h"
 #include "tools/vimblo/Commands.h"
 
 namespace vimblo {
 
-int CompileCommand(const Args&) { throw VimbloError("compile is not built yet"); }
+namespace {
+
+const char kCompileUsage[] = "usage: vimblo compile IN.vem OUT.vcm [--library Editor.cfg]";
+
+std::string ProgramFolder() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        throw VimbloError("cannot find the program folder: " + ec.message());
+    return exe.parent_path().string();
+}
+
+}  // namespace
+
+int CompileCommand(const Args& args) {
+    std::string in, out, library;
+    bool libraryGiven = false;
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--library") {
+            if (i + 1 >= args.size())
+                throw VimbloError(kCompileUsage);
+            library = args[++i];
+            libraryGiven = true;
+        } else {
+            positional.push_back(args[i]);
+        }
+    }
+    if (positional.size() != 2)
+        throw VimbloError(kCompileUsage);
+    in = positional[0];
+    out = positional[1];
+
+    Vimblo3D engine;
+    engine.ProgramFolder = ProgramFolder();
+    auto editor = std::make_unique<Editor>(engine);
+    if (!libraryGiven)
+        library = engine.ProgramFolder + "/Editor.cfg";
+    // Without a library file of its own the editor starts with three empty slots.
+    if (libraryGiven || std::filesystem::exists(library)) {
+        editor->SetLibrary(ReadTextureLibrary(library));
+    }
+
+    // Load redraws, and the redraw's preview build writes the automatic
+    // texture coordinates back into the buffers.
+    editor->LoadEditorMap(in);
+
+    MapCompiler compiler(*editor);
+    compiler.AfterLine = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+    if (!compiler.CompileMap(out)) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "vimblo compile: %s\n", compiler.Problem().c_str());
+        return 1;
+    }
+    return 0;
+}
 
 }  // namespace vimblo

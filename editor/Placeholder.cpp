@@ -1,1 +1,0 @@
-// Editor model; see the files beside this one.

@@ -1,0 +1,131 @@
+// The 3D preview: its free camera moved by keys and turned by the mouse, the
+// conversion of the buffers into the engine's quads, and one frame of them.
+#include "editor/modEditor.h"
+#include "engine/modVimblo.h"
+#include "platform/Input.h"
+#include "records/Frames.h"
+#include "records/Numbers.h"
+
+namespace vimblo {
+
+void Editor::Pic3DKeyDown(int16_t keyCode) {
+    CameraRecord& c = PreviewCamera;
+    switch (keyCode) {
+        case VK_UP:
+            MoveAlongHeading(c, c.Yaw, 1);
+            break;
+        case VK_DOWN:
+            MoveAlongHeading(c, c.Yaw + 180, 1);
+            break;
+        case VK_LEFT:
+            MoveAlongHeading(c, c.Yaw - 90, 1);
+            break;
+        case VK_RIGHT:
+            MoveAlongHeading(c, c.Yaw + 90, 1);
+            break;
+        case VK_CONTROL:
+            c.Z = c.Z + 1.0f;
+            break;
+        case VK_SHIFT:
+            c.Z = c.Z - 1.0f;
+            break;
+        default:
+            break;
+    }
+    lblPos =
+        "X: " + WholeText(Int(c.X)) + " Y: " + WholeText(Int(c.Y)) + " Z: " + WholeText(Int(c.Z));
+    BuildPreview();
+    DrawPreview();
+}
+
+void Editor::Pic3DMouseDown(float x, float y) {
+    DragStartX = CInt(x);
+    DragStartY = CInt(y);
+    LookActive = kTrue;
+}
+
+void Editor::Pic3DMouseMove(float x, float y) {
+    if (LookActive != kTrue)
+        return;
+    YawAddWrap(PreviewCamera, (x - float(DragStartX)) / 2);
+    PitchAddClamp(PreviewCamera, (y - float(DragStartY)) / 2);
+    DragStartX = CInt(x);
+    DragStartY = CInt(y);
+    DirectionFromAngles(PreviewCamera);
+    BuildPreview();
+    DrawPreview();
+}
+
+void Editor::Pic3DMouseUp() {
+    LookActive = kFalse;
+}
+
+void Editor::BuildPreview() {
+    Engine.Scene.BufferCount = NumBuffers;
+    Engine.Scene.Ambient = 0x00FFFFFF;
+    Device* device = Engine.device;
+    if (device) {
+        for (VertexBufferHandle v : Engine.VertexBuffers) {
+            if (v != 0)
+                device->ReleaseVertexBuffer(v);
+        }
+    }
+    const size_t count = size_t(NumBuffers) + 1;
+    Engine.VertexBuffers.assign(count, 0);
+    Engine.CompiledBuffers.assign(count, CompiledBuffer{});
+
+    static_assert(sizeof(BufferVertex) == kBufferVertexSize, "vertex layout");
+    for (size_t i = 1; i < count; ++i) {
+        BufferRecord& b = Buffers[i];
+        if (b.FixedMapping == 0) {
+            // One texture repeat per 4 units of edge length, kept in the buffer.
+            float d1 = Distance3D(b.Vertex[3], b.Vertex[2]) / 4;
+            float d2 = Distance3D(b.Vertex[0], b.Vertex[3]) / 4;
+            b.U[2] = d1;
+            b.U[3] = d1;
+            b.V[1] = d2;
+            b.V[3] = d2;
+        }
+        CompiledBuffer& c = Engine.CompiledBuffers[i];
+        c.TextureIndex = b.TextureIndex;
+        for (int k = 0; k < 4; ++k) {
+            c.Vertex[k].Pos = EditorToRender(b.Vertex[kRenderVertexSource[k]]);
+            c.Corner[k] = EditorToWorld(b.Vertex[k]);
+        }
+        c.Vertex[1].Tv = b.V[1];
+        c.Vertex[2].Tu = b.U[2];
+        c.Vertex[3].Tu = b.U[3];
+        c.Vertex[3].Tv = b.V[3];
+
+        if (device) {
+            VertexBufferHandle vb =
+                device->CreateVertexBuffer(96, 0, kVertexFormat, D3DPOOL_DEFAULT);
+            Engine.VertexBuffers[i] = vb;
+            device->FillVertexBuffer(vb, 0, c.Vertex.data(), 96);
+        }
+    }
+}
+
+void Editor::DrawPreview() {
+    Device* device = Engine.device;
+    if (!device)
+        return;
+    device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x000000FF, 1.0f, 0);
+    device->BeginScene();
+    Engine.SetCamera(PreviewCamera);
+    Engine.SetWhiteMaterial();
+    device->SetRenderState(D3DRS_AMBIENT, Engine.Scene.Ambient);
+    for (int i = 1; i <= Engine.Scene.BufferCount; ++i) {
+        // A slot outside the library (from a loaded map) is drawn untextured.
+        int slot = Engine.CompiledBuffers[size_t(i)].TextureIndex;
+        TextureHandle t =
+            slot >= 0 && size_t(slot) < Engine.Textures.size() ? Engine.Textures[size_t(slot)] : 0;
+        device->SetTexture(0, t);
+        device->SetStreamSource(0, Engine.VertexBuffers[size_t(i)], 24);
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    }
+    device->EndScene();
+    device->Present();
+}
+
+}  // namespace vimblo

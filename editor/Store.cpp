@@ -1,0 +1,186 @@
+// The editor's store: adding buffers, their centres, giving them the current
+// texture, the editor map's Load and Save, and the texture library's slots.
+#include <memory>
+
+#include "editor/modEditor.h"
+#include "records/Error.h"
+#include "records/Numbers.h"
+
+namespace vimblo {
+
+Editor::Editor(Vimblo3D& engine) : Engine(engine) {
+    // The start-up values: white ambient light, the camera one unit above the
+    // floor plane, and a library of three empty slots until one is set.
+    Header.Ambient = 0x00FFFFFF;
+    PreviewCamera.Z = -1.0f;
+    SetLibrary(TextureLibrary{});
+    // The texture boxes draw their marker with the pen width set at resize.
+    for (DisplayList& box : picTextury)
+        box.DrawWidth = 10;
+}
+
+Editor::~Editor() = default;
+
+void Editor::AddBuffer() {
+    // A full table refuses the command before anything changes.
+    int16_t free = 0;
+    for (int16_t i = 1; i <= NumBuffers && free == 0; ++i) {
+        if (Buffers[size_t(i)].InUse == 0)
+            free = i;
+    }
+    if (free == 0 && NumBuffers >= kEditorSlots) {
+        lblPos = "All " + std::to_string(kEditorSlots) + " buffers are in use";
+        return;
+    }
+    MoveMode.clear();
+    if (free == 0) {
+        ++NumBuffers;
+        free = NumBuffers;
+    }
+    SetUpNewBuffer(free);
+}
+
+void Editor::SetUpNewBuffer(int16_t slot) {
+    BufferRecord& b = Buffers.at(size_t(slot));
+    b.Vertex[1].Y = 5.0f;
+    b.Vertex[2].X = 5.0f;
+    b.Vertex[2].Y = 5.0f;
+    b.Vertex[3].X = 5.0f;
+    b.InUse = kTrue;
+    b.TextureIndex = CurrentTexture;
+    UpdateBufferCentre(slot);
+    RedrawAll();
+}
+
+void Editor::UpdateBufferCentre(int16_t slot) {
+    BufferRecord& b = Buffers.at(size_t(slot));
+    int16_t sx = 0, sy = 0, sz = 0;
+    // The running sum is rounded to a whole number after every addition.
+    for (const Vector3& p : b.Vertex) {
+        sx = CInt(float(sx) + p.X);
+        sy = CInt(float(sy) + p.Y);
+        sz = CInt(float(sz) + p.Z);
+    }
+    b.CentreX = CInt(double(sx) / 4.0);
+    b.CentreY = CInt(double(sy) / 4.0);
+    b.CentreZ = CInt(double(sz) / 4.0);
+}
+
+bool Editor::SlotFilled(int slot) const {
+    return slot >= 0 && size_t(slot) < TextureNames.size() && !TextureNames[size_t(slot)].empty();
+}
+
+void Editor::ApplyCurrentTexture() {
+    if (!SlotFilled(CurrentTexture) || !SelectedKind.empty() || SelectedIndex == 0)
+        return;
+    Buffers.at(size_t(SelectedIndex)).TextureIndex = CurrentTexture;
+    RedrawAll();
+}
+
+void Editor::LoadEditorMap(const std::string& path) {
+    auto map = std::make_unique<EditorMap>(ReadEditorMap(path));
+    // The counts index the tables: a count outside them is refused whole.
+    if (map->Header.BufferCount < 0 || map->Header.BufferCount > kEditorSlots) {
+        throw FileError(path, 4,
+                        "buffer count " + std::to_string(map->Header.BufferCount) +
+                            " is outside 0.." + std::to_string(kEditorSlots));
+    }
+    if (map->Header.EntityCount < 0 || map->Header.EntityCount > kEditorSlots) {
+        throw FileError(path, 8,
+                        "entity count " + std::to_string(map->Header.EntityCount) +
+                            " is outside 0.." + std::to_string(kEditorSlots));
+    }
+    Header = map->Header;
+    for (int i = 0; i < kEditorSlots; ++i) {
+        Buffers[size_t(i) + 1] = map->Buffers[size_t(i)];
+        Entities[size_t(i) + 1] = map->Entities[size_t(i)];
+    }
+    NumBuffers = Header.BufferCount;
+    NumEntities = Header.EntityCount;
+    RedrawAll();
+}
+
+void Editor::SaveEditorMap(const std::string& path) const {
+    auto map = std::make_unique<EditorMap>();
+    map->Header = Header;
+    map->Header.BufferCount = NumBuffers;
+    map->Header.EntityCount = NumEntities;
+    for (int i = 0; i < kEditorSlots; ++i) {
+        map->Buffers[size_t(i)] = Buffers[size_t(i) + 1];
+        map->Entities[size_t(i)] = Entities[size_t(i) + 1];
+    }
+    WriteEditorMap(path, *map);
+}
+
+void Editor::SetLibrary(const TextureLibrary& library) {
+    for (size_t s = 0; s < TextureNames.size(); ++s)
+        ReleaseSlotGraphics(int(s));
+    TextureNames = library.Names;
+    if (TextureNames.size() < 3)
+        TextureNames.resize(3);
+    TexturePictures.assign(TextureNames.size(), 0);
+    Engine.Textures.assign(TextureNames.size(), 0);
+    TextureScroll = 0;
+}
+
+TextureLibrary Editor::Library() const {
+    TextureLibrary lib;
+    lib.Names = TextureNames;
+    return lib;
+}
+
+std::vector<std::string> Editor::LoadLibraryGraphics() {
+    std::vector<std::string> problems;
+    for (size_t s = 0; s < TextureNames.size(); ++s) {
+        ReleaseSlotGraphics(int(s));
+        if (TextureNames[s].empty())
+            continue;
+        std::string path = DataPath(TextureNames[s]);
+        try {
+            if (pictures)
+                TexturePictures[s] = pictures->LoadPicture(path);
+            if (Engine.device)
+                Engine.Textures[s] = Engine.device->CreateTextureFromFile(path);
+        } catch (const VimbloError& e) {
+            ReleaseSlotGraphics(int(s));
+            problems.push_back("texture slot " + std::to_string(s) + ": " + e.what());
+        }
+    }
+    return problems;
+}
+
+void Editor::ReleaseSlotGraphics(int slot) {
+    size_t s = size_t(slot);
+    if (s < TexturePictures.size() && TexturePictures[s] != 0) {
+        if (pictures)
+            pictures->ReleasePicture(TexturePictures[s]);
+        TexturePictures[s] = 0;
+    }
+    if (s < Engine.Textures.size() && Engine.Textures[s] != 0) {
+        if (Engine.device)
+            Engine.device->ReleaseTexture(Engine.Textures[s]);
+        Engine.Textures[s] = 0;
+    }
+}
+
+void Editor::ReleaseGraphics() {
+    for (size_t s = 0; s < TextureNames.size(); ++s)
+        ReleaseSlotGraphics(int(s));
+    if (Engine.device) {
+        for (VertexBufferHandle v : Engine.VertexBuffers) {
+            if (v != 0)
+                Engine.device->ReleaseVertexBuffer(v);
+        }
+    }
+    Engine.VertexBuffers.clear();
+}
+
+void Editor::Tell(const std::string& text) {
+    if (dialogs) {
+        dialogs->MessageBox(text);
+    } else {
+        lblPos = text;
+    }
+}
+
+}  // namespace vimblo

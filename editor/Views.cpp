@@ -1,0 +1,305 @@
+// The three orthographic views: which axes each shows, the mapping to pixels,
+// drawing, the full redraw, and editing with the mouse (grid cursor, vertex
+// and buffer drags, entity moves, panning, picking).
+#include <cmath>
+
+#include "editor/modEditor.h"
+#include "engine/modVimblo.h"
+#include "records/Numbers.h"
+
+namespace vimblo {
+
+namespace {
+
+// Axis 0 = x, 1 = y, 2 = z of the editor frame.
+constexpr int kHorizontalAxis[3] = {0, 0, 1};
+constexpr int kVerticalAxis[3] = {1, 2, 2};
+
+float& Axis(Vector3& p, int axis) {
+    return axis == 0 ? p.X : axis == 1 ? p.Y : p.Z;
+}
+float Axis(const Vector3& p, int axis) {
+    return axis == 0 ? p.X : axis == 1 ? p.Y : p.Z;
+}
+
+bool ViewShowsAxis(int v, int axis) {
+    return kHorizontalAxis[v] == axis || kVerticalAxis[v] == axis;
+}
+
+// Rounds ties to even into 16 bits; false when the value has no 16-bit form.
+bool TryCInt(double value, int16_t& out) {
+    double r = std::nearbyint(value);
+    if (!(r >= -32768.0 && r <= 32767.0))
+        return false;
+    out = int16_t(r);
+    return true;
+}
+
+// A pixel coordinate: rounded ties to even, held at the 16-bit range, so that
+// far-away geometry is drawn off the box instead of stopping the redraw.
+int16_t PixelCoordinate(float value) {
+    if (std::isnan(value))
+        return -32768;
+    double r = std::nearbyint(double(value));
+    if (r < -32768.0)
+        return -32768;
+    if (r > 32767.0)
+        return 32767;
+    return int16_t(r);
+}
+
+}  // namespace
+
+Editor::Pixel Editor::MapToView(int v, float h, float u) const {
+    int baseH = int(ViewOffsetH[v]) + int(ViewHalfExtent[v]);
+    int baseU = int(ViewOffsetV[v]) + int(ViewHalfExtent[v]);
+    float px = (float(baseH) + h) * ViewScale[v];
+    float py = (float(baseU) + u) * ViewScale[v];
+    return Pixel{PixelCoordinate(px), PixelCoordinate(py)};
+}
+
+void Editor::DrawOutline(DisplayList& list, int v, const BufferRecord& b, bool selected) const {
+    Pixel p[4];
+    for (int k = 0; k < 4; ++k) {
+        p[k] = MapToView(v, Axis(b.Vertex[k], kHorizontalAxis[v]),
+                         Axis(b.Vertex[k], kVerticalAxis[v]));
+    }
+    if (!selected) {
+        list.Line(p[0].X, p[0].Y, p[1].X, p[1].Y, OutlineColour);
+        list.Line(p[1].X, p[1].Y, p[2].X, p[2].Y, OutlineColour);
+        list.Line(p[2].X, p[2].Y, p[3].X, p[3].Y, OutlineColour);
+        list.Line(p[0].X, p[0].Y, p[3].X, p[3].Y, OutlineColour);
+        return;
+    }
+    for (int j = 0; j < 3; ++j) {
+        list.Line(p[j].X, p[j].Y, p[j + 1].X, p[j + 1].Y, kSelectedColour);
+        list.Circle(p[j].X, p[j].Y, 2, kMarkerColour);
+    }
+    list.Line(p[0].X, p[0].Y, p[3].X, p[3].Y, kSelectedColour);
+    list.Circle(p[3].X, p[3].Y, 2, kMarkerColour);
+}
+
+void Editor::DrawView(uint8_t v) {
+    ViewHalfExtent[v] = 10;
+    ViewScale[v] = float(ViewWidth[v]) / float(int16_t(2 * ViewHalfExtent[v]));
+    const float scale = ViewScale[v];
+
+    DisplayList& list = pic2D[v];
+    list.Cls();
+    list.FilledBox(0, 0, 1000, 1000, kViewBackground);
+    for (int d = 0; d <= 2 * ViewHalfExtent[v]; ++d) {
+        float at = float(d) * scale;
+        list.Line(at, 0, at, 1000, kGridColour);
+        list.Line(0, at, 1000, at, kGridColour);
+    }
+
+    const bool bufferSelected = SelectedKind.empty();
+    for (int i = 1; i <= NumBuffers; ++i) {
+        if (Buffers[size_t(i)].InUse != kTrue)
+            continue;
+        if (bufferSelected && i == SelectedIndex)
+            continue;
+        DrawOutline(list, v, Buffers[size_t(i)], false);
+    }
+    // The selection is drawn last, on top, whatever its InUse.
+    if (bufferSelected && SelectedIndex >= 1) {
+        DrawOutline(list, v, Buffers[size_t(SelectedIndex)], true);
+    }
+}
+
+void Editor::RedrawAll() {
+    DrawView(0);
+    DrawView(1);
+    DrawView(2);
+    NakresliTextury();
+    BuildPreview();
+    DrawPreview();
+}
+
+void Editor::SetCursorFromMouse(int v, float x, float y) {
+    int16_t h = 0, u = 0;
+    bool hOk =
+        TryCInt(Int(x / ViewScale[v]) - double(ViewOffsetH[v]) - double(ViewHalfExtent[v]), h);
+    bool uOk =
+        TryCInt(Int(y / ViewScale[v]) - double(ViewOffsetV[v]) - double(ViewHalfExtent[v]), u);
+    if (hOk) {
+        if (v == 2) {
+            CursorY = h;
+        } else {
+            CursorX = h;
+        }
+    }
+    if (uOk) {
+        if (v == 0) {
+            CursorY = u;
+        } else {
+            CursorZ = u;
+        }
+    }
+    lblPos = "X: " + std::to_string(CursorX) + " Y: " + std::to_string(CursorY) +
+             " Z: " + std::to_string(CursorZ);
+}
+
+void Editor::MoveSelectedEntity(int v) {
+    CameraRecord& p = Entities[size_t(SelectedIndex)].Placement;
+    // Entities are kept in the world frame: editor x is -X.
+    if (v == 0 || v == 1)
+        p.X = float(-int(CursorX));
+    if (v == 2)
+        p.Y = float(CursorY);
+    if (v == 0)
+        p.Y = float(CursorY);
+    if (v == 1 || v == 2)
+        p.Z = float(CursorZ);
+}
+
+void Editor::Pic2DMouseMove(int v, int buttons, float x, float y) {
+    SetCursorFromMouse(v, x, y);
+    const float cursor[3] = {float(CursorX), float(CursorY), float(CursorZ)};
+
+    if (buttons == kLeftButton) {
+        if (SelectedIndex <= 0)
+            return;
+        if (MoveMode.empty() && Dragging == kTrue && SelectedKind.empty()) {
+            BufferRecord& b = Buffers[size_t(SelectedIndex)];
+            for (int k = 0; k < 4; ++k) {
+                if (DragPart != 4 && DragPart != k)
+                    continue;
+                for (int axis = 0; axis < 3; ++axis) {
+                    if (!ViewShowsAxis(v, axis))
+                        continue;
+                    float offset = DragPart == 4 ? Axis(DragOffsets[k], axis) : 0.0f;
+                    Axis(b.Vertex[k], axis) = DragPart == 4 ? cursor[axis] + offset : cursor[axis];
+                }
+            }
+            UpdateBufferCentre(SelectedIndex);
+            RedrawAll();
+        } else if (MoveMode == "EMove") {
+            MoveSelectedEntity(v);
+            RedrawAll();
+        }
+        return;
+    }
+
+    if (buttons == kRightButton) {
+        if (x == float(DragStartX) && y == float(DragStartY))
+            return;
+        Panned = kTrue;
+        int16_t h = ViewOffsetH[v], u = ViewOffsetV[v];
+        // An offset that would leave the 16-bit range is held where it is.
+        if (TryCInt(float((float(DragStartX) - x) / 4.0f + float(ViewOffsetH[v])), h)) {
+            ViewOffsetH[v] = h;
+        }
+        if (TryCInt(float((float(DragStartY) - y) / 4.0f + float(ViewOffsetV[v])), u)) {
+            ViewOffsetV[v] = u;
+        }
+        TryCInt(x, DragStartX);
+        TryCInt(y, DragStartY);
+        DrawView(uint8_t(v));
+    }
+}
+
+void Editor::Pic2DMouseDown(int v, int button, float x, float y) {
+    if (button == kRightButton) {
+        TryCInt(x, DragStartX);
+        TryCInt(y, DragStartY);
+        return;
+    }
+    if (button != kLeftButton || SelectedIndex <= 0)
+        return;
+
+    if (MoveMode.empty()) {
+        // A buffer drag needs a selected buffer, not an entity's number.
+        if (!SelectedKind.empty())
+            return;
+        const BufferRecord& b = Buffers[size_t(SelectedIndex)];
+        for (uint8_t j = 0; j < 4; ++j) {
+            Pixel p = MapToView(v, Axis(b.Vertex[j], kHorizontalAxis[v]),
+                                Axis(b.Vertex[j], kVerticalAxis[v]));
+            if (Distance2D(float(p.X), float(p.Y), x, y) < 4.0f) {
+                DragPart = j;
+                Dragging = kTrue;
+                return;
+            }
+        }
+        Dragging = kTrue;
+        DragPart = 4;
+        for (int k = 0; k < 4; ++k) {
+            DragOffsets[k] = Vector3{b.Vertex[k].X - float(CursorX), b.Vertex[k].Y - float(CursorY),
+                                     b.Vertex[k].Z - float(CursorZ)};
+        }
+    } else if (MoveMode == "EMove") {
+        MoveSelectedEntity(v);
+        RedrawAll();
+    }
+}
+
+void Editor::Pic2DMouseUp(int v, int button) {
+    if (button == kLeftButton) {
+        Dragging = kFalse;
+    } else if (button == kRightButton) {
+        if (Panned == kTrue) {
+            Panned = kFalse;
+            return;
+        }
+        PickNearest(v);
+    }
+}
+
+void Editor::PickNearest(int v) {
+    const std::string k0 = SelectedKind;
+    const int16_t i0 = SelectedIndex;
+    const float cursor[3] = {float(CursorX), float(CursorY), float(CursorZ)};
+    const float ch = cursor[kHorizontalAxis[v]], cu = cursor[kVerticalAxis[v]];
+
+    int16_t best = 10000;
+    int winner = 0;
+    bool winnerIsEntity = false;
+    // Rounded distance, or -1 when it is too far to win at all.
+    auto rounded = [&](float h, float u) -> int {
+        float d = Distance2D(h, u, ch, cu);
+        if (!(d < 10000.0f))
+            return -1;
+        return CInt(d);
+    };
+
+    for (int i = 1; i <= NumBuffers; ++i) {
+        const BufferRecord& b = Buffers[size_t(i)];
+        const float centre[3] = {float(b.CentreX), float(b.CentreY), float(b.CentreZ)};
+        int d = rounded(centre[kHorizontalAxis[v]], centre[kVerticalAxis[v]]);
+        if (d < 0 || (k0.empty() && i == i0))
+            continue;
+        if (d < best) {
+            best = int16_t(d);
+            winner = i;
+        }
+    }
+    for (int i = 1; i <= NumEntities; ++i) {
+        const CameraRecord& p = Entities[size_t(i)].Placement;
+        const float at[3] = {-p.X, p.Y, p.Z};
+        int d = rounded(at[kHorizontalAxis[v]], at[kVerticalAxis[v]]);
+        if (d < 0 || (k0 == "E" && i == i0))
+            continue;
+        if (d < best) {
+            best = int16_t(d);
+            winner = i;
+            winnerIsEntity = true;
+        }
+    }
+
+    if (winner == 0) {
+        SelectedIndex = 0;
+    } else if (winnerIsEntity) {
+        SelectedKind = "E";
+        MoveMode = "EMove";
+        SelectedIndex = int16_t(winner);
+    } else {
+        SelectedKind.clear();
+        MoveMode.clear();
+        SelectedIndex = int16_t(winner);
+        CurrentTexture = Buffers[size_t(winner)].TextureIndex;
+    }
+    RedrawAll();
+}
+
+}  // namespace vimblo

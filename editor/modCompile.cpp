@@ -1,0 +1,146 @@
+#include "editor/modCompile.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+#include "editor/modEditor.h"
+#include "records/Error.h"
+#include "records/Frames.h"
+#include "records/MapFiles.h"
+
+namespace vimblo {
+
+namespace {
+
+// SlotMap covers library slots 0..1000.
+constexpr int kSlotMapTop = 1000;
+constexpr float kProgressLineHeight = 13;
+
+}  // namespace
+
+void MapCompiler::PrintProgress(const std::string& text) {
+    editor_.picProcess.Print(text, 0x000000, kProgressLineHeight);
+    if (AfterLine)
+        AfterLine(text);
+}
+
+uint32_t MapCompiler::Ticks() {
+    if (clock)
+        return clock->GetTickCount();
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+std::string MapCompiler::TimeOfDay() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%H:%M:%S", &local);
+    return buf;
+}
+
+std::string MapCompiler::CheckLevel() const {
+    const Editor& e = editor_;
+    if (e.NumBuffers <= 0)
+        return "the level has no buffers";
+    for (int i = 1; i <= e.NumBuffers; ++i) {
+        int slot = e.Buffers[size_t(i)].TextureIndex;
+        if (slot < 0 || slot > e.LibraryTop() || slot > kSlotMapTop) {
+            return "buffer " + std::to_string(i) + " uses texture slot " + std::to_string(slot) +
+                   ", which is not in the library (0.." +
+                   std::to_string(std::min<int>(e.LibraryTop(), kSlotMapTop)) + ")";
+        }
+    }
+    return {};
+}
+
+bool MapCompiler::CompileMap(const std::string& path) {
+    Editor& e = editor_;
+    problem_ = CheckLevel();
+    if (!problem_.empty())
+        return false;
+
+    const uint32_t start = Ticks();
+    PrintProgress("Starting at " + TimeOfDay());
+    PrintProgress("");
+    PrintProgress("");
+
+    CompiledMap out;
+    out.Header = e.Header;
+
+    // Quads from the buffers, with all eight stored texture coordinates; the
+    // library slots they use are marked.
+    PrintProgress("Proccesing Buffers");
+    std::vector<CompiledBuffer>& compiled = e.Engine.CompiledBuffers;
+    compiled.resize(size_t(e.NumBuffers) + 1);
+    compiled[0] = CompiledBuffer{};
+    int16_t slotMap[kSlotMapTop + 1] = {};
+    for (int i = 1; i <= e.NumBuffers; ++i) {
+        const BufferRecord& r = e.Buffers[size_t(i)];
+        CompiledBuffer& c = compiled[size_t(i)];
+        uint32_t colours[4] = {c.Vertex[0].Colour, c.Vertex[1].Colour, c.Vertex[2].Colour,
+                               c.Vertex[3].Colour};
+        c = CompileBuffer(r, c.TextureIndex);
+        for (int k = 0; k < 4; ++k)
+            c.Vertex[k].Colour = colours[k];
+        slotMap[r.TextureIndex] = 1;
+    }
+    PrintProgress("OK");
+    PrintProgress("");
+
+    // Only the used textures, renumbered in slot order.
+    PrintProgress("Proccesing Textures");
+    int16_t k = 0;
+    const int lastSlot = std::min<int>(e.LibraryTop(), kSlotMapTop);
+    for (int s = 0; s <= lastSlot; ++s) {
+        if (slotMap[s] != 1)
+            continue;
+        slotMap[s] = k;
+        out.TextureNames.push_back(e.TextureNames[size_t(s)]);
+        ++k;
+    }
+    out.Header.TextureCount = int16_t(k - 1);
+    PrintProgress(std::to_string(k) + " Textures OK");
+    PrintProgress("");
+
+    PrintProgress("Finishing Buffers");
+    for (int i = 1; i <= e.NumBuffers; ++i) {
+        compiled[size_t(i)].TextureIndex = slotMap[e.Buffers[size_t(i)].TextureIndex];
+    }
+    out.Header.BufferCount = e.NumBuffers;
+    out.Buffers.assign(compiled.begin(), compiled.begin() + e.NumBuffers + 1);
+    PrintProgress(std::to_string(e.NumBuffers) + " Buffers OK");
+    PrintProgress("");
+
+    // Only the entities that exist, whole and in slot order.
+    PrintProgress("Proccesing Entities");
+    out.Entities.assign(1, EntityRecord{});
+    for (int i = 1; i <= e.NumEntities; ++i) {
+        if (e.Entities[size_t(i)].Kind != 0)
+            out.Entities.push_back(e.Entities[size_t(i)]);
+    }
+    out.Header.EntityCount = int16_t(out.Entities.size() - 1);
+
+    PrintProgress("");
+    PrintProgress("Proccesing Lights");
+
+    // Written beside the target and renamed over it: the previous compiled
+    // map stays whole until the new one is complete.
+    try {
+        WriteCompiledMap(path, out);
+    } catch (const VimbloError& err) {
+        problem_ = err.what();
+        return false;
+    }
+
+    PrintProgress("");
+    PrintProgress("");
+    PrintProgress("Finished at " + TimeOfDay());
+    uint32_t elapsed = Ticks() - start;
+    PrintProgress("Compiling Time: " + std::to_string(elapsed / 1000) + " s");
+    return true;
+}
+
+}  // namespace vimblo

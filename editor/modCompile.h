@@ -1,0 +1,45 @@
+// The map compiler: turns the editor's level into a compiled map, printing a
+// fixed sequence of progress lines into the editor's progress box.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/Input.h"
+
+namespace vimblo {
+
+class Editor;
+
+class MapCompiler {
+  public:
+    explicit MapCompiler(Editor& editor) : editor_(editor) {}
+
+    // The millisecond ticks the compile time is measured with; the system's
+    // steady clock when null.
+    Clock* clock = nullptr;
+    // Called after every progress line with its text (the window lets its
+    // pending messages through there; the vimblo tool prints the line).
+    std::function<void(const std::string&)> AfterLine;
+
+    // Compiles the level into `path`. True once the file is written. False,
+    // with Problem() saying why, when the level cannot be compiled (then
+    // nothing is printed and nothing written) or the file cannot be written
+    // (then an existing file is kept whole).
+    bool CompileMap(const std::string& path);
+    const std::string& Problem() const { return problem_; }
+
+    // One line into the progress box, then the AfterLine callback.
+    void PrintProgress(const std::string& text);
+
+  private:
+    // Empty when the level can be compiled, else why not.
+    std::string CheckLevel() const;
+    uint32_t Ticks();
+    static std::string TimeOfDay();
+
+    Editor& editor_;
+    std::string problem_;
+};
+
+}  // namespace vimblo

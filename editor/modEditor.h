@@ -1,0 +1,189 @@
+// The editor model: the level being edited (buffers, entities, header, texture
+// library, selection), the three orthographic views with their mouse editing,
+// the 3D preview and the texture pane. Everything draws into display lists and
+// the engine's device, so the model runs without a window; the editor window
+// calls these functions from its events and replays the lists.
+//
+// [SECTION] store        Store.cpp        AddBuffer, centres, Load, Save, library
+// [SECTION] views        Views.cpp        mapping, DrawView, RedrawAll, mouse editing
+// [SECTION] preview      Preview.cpp      PreviewCamera, BuildPreview, DrawPreview
+// [SECTION] texture pane TexturePane.cpp  NakresliTextury, scrolling, Change/Delete
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/modVimblo3D.h"
+#include "platform/Dialogs.h"
+#include "platform/DisplayList.h"
+#include "records/MapFiles.h"
+#include "records/Records.h"
+
+namespace vimblo {
+
+// A bitmap as the window shows it in a picture box; 0 is no picture.
+using PictureHandle = uint32_t;
+
+// Turns bitmap files into pictures for the texture pane. The window's loader
+// makes GL textures of them; tests use a fake.
+class PictureLoader {
+  public:
+    virtual ~PictureLoader() = default;
+    // Throws VimbloError naming the file when it cannot be shown as a picture.
+    virtual PictureHandle LoadPicture(const std::string& path) = 0;
+    virtual void ReleasePicture(PictureHandle picture) = 0;
+};
+
+// Mouse buttons as the view handlers receive them.
+constexpr int kLeftButton = 1;
+constexpr int kRightButton = 2;
+
+// Colours of the views, 0x00BBGGRR.
+constexpr uint32_t kViewBackground = 0x000000;
+constexpr uint32_t kGridColour = 0xFF0000;
+constexpr uint32_t kSelectedColour = 0x0000FF;
+constexpr uint32_t kMarkerColour = 0xFFFFFF;
+
+// Pixels of a picture box as designed (twips / 15).
+constexpr int kDesignedViewWidth = 177;
+constexpr int kTextureBoxSize = 105;
+
+class Editor {
+  public:
+    explicit Editor(Vimblo3D& engine);
+    ~Editor();
+    Editor(const Editor&) = delete;
+    Editor& operator=(const Editor&) = delete;
+
+    // Platform objects, set by the caller; not owned. The program folder is
+    // Engine.ProgramFolder; bitmaps live in its Data/ folder.
+    Vimblo3D& Engine;
+    Dialogs* dialogs = nullptr;
+    PictureLoader* pictures = nullptr;
+
+    // ---- the store ------------------------------------------------------
+    // Slots 1..1000; entry 0 is never used.
+    std::array<BufferRecord, kEditorSlots + 1> Buffers{};
+    int16_t NumBuffers = 0;
+    std::array<EntityRecord, kEditorSlots + 1> Entities{};
+    int16_t NumEntities = 0;
+    MapHeader Header;
+
+    // The texture library, slots 0..LibraryTop(); the slot's texture is
+    // Engine.Textures[slot]. All three tables always have the same size.
+    std::vector<std::string> TextureNames;
+    std::vector<PictureHandle> TexturePictures;
+    int16_t LibraryTop() const { return int16_t(TextureNames.size() - 1); }
+
+    int16_t CurrentTexture = 0;
+    std::string SelectedKind;  // "" buffer, "E" entity
+    int16_t SelectedIndex = 0;
+    std::string MoveMode;  // "" edit the buffer, "EMove" move the entity
+    int16_t CursorX = 0, CursorY = 0, CursorZ = 0;
+
+    // Caption of the position label.
+    std::string lblPos;
+
+    void AddBuffer();
+    void SetUpNewBuffer(int16_t slot);
+    void UpdateBufferCentre(int16_t slot);
+    void ApplyCurrentTexture();
+
+    // Replaces the level with an editor map file and redraws. A file that
+    // cannot be read, is short or holds counts outside 0..1000 is an error and
+    // changes nothing.
+    void LoadEditorMap(const std::string& path);
+    // Writes the level (header copy with the counts) atomically.
+    void SaveEditorMap(const std::string& path) const;
+
+    // The library of "Editor.cfg": names of slots 0..N, raised to three slots;
+    // pictures and textures are emptied (released).
+    void SetLibrary(const TextureLibrary& library);
+    TextureLibrary Library() const;
+    // Loads the picture and texture of every filled slot from Data/. A slot
+    // whose bitmap cannot be loaded keeps its name but shows nothing; the
+    // returned list says which and why.
+    std::vector<std::string> LoadLibraryGraphics();
+    // Releases the pictures, textures and vertex buffers (window unload).
+    void ReleaseGraphics();
+
+    // ---- the orthographic views -----------------------------------------
+    std::array<int16_t, 3> ViewOffsetH{};
+    std::array<int16_t, 3> ViewOffsetV{};
+    std::array<int16_t, 3> ViewHalfExtent{};
+    std::array<float, 3> ViewScale{1.0f, 1.0f, 1.0f};
+    // Inner width of each view box in pixels, kept up to date by the window.
+    std::array<int, 3> ViewWidth{kDesignedViewWidth, kDesignedViewWidth, kDesignedViewWidth};
+    // Outline of buffers that are not selected: the title-bar text colour of
+    // the window system, white unless the window sets another.
+    uint32_t OutlineColour = 0xFFFFFF;
+
+    std::array<DisplayList, 3> pic2D;
+    std::array<DisplayList, 3> picTextury;
+    DisplayList picProcess;
+
+    // Drag and pan state of the views (DragStart is shared with the preview).
+    int16_t Dragging = 0;
+    uint8_t DragPart = 0;
+    std::array<Vector3, 4> DragOffsets{};
+    int16_t Panned = 0;
+    int16_t DragStartX = 0, DragStartY = 0;
+
+    // Pixel position of editor point (h, u) in view v, h and u on the view's
+    // horizontal and vertical axes.
+    struct Pixel {
+        int16_t X, Y;
+    };
+    Pixel MapToView(int v, float h, float u) const;
+
+    void DrawView(uint8_t v);
+    void RedrawAll();
+
+    void Pic2DMouseDown(int v, int button, float x, float y);
+    void Pic2DMouseMove(int v, int buttons, float x, float y);
+    void Pic2DMouseUp(int v, int button);
+    void PickNearest(int v);
+
+    // ---- the 3D preview ---------------------------------------------------
+    CameraRecord PreviewCamera;
+    int16_t LookActive = 0;
+
+    void Pic3DKeyDown(int16_t keyCode);
+    void Pic3DMouseDown(float x, float y);
+    void Pic3DMouseMove(float x, float y);
+    void Pic3DMouseUp();
+    // Converts every buffer into Engine.CompiledBuffers (writing automatic
+    // texture coordinates back into Buffers) and, with a device, re-creates
+    // Engine.VertexBuffers.
+    void BuildPreview();
+    // One complete frame from PreviewCamera; nothing without a device.
+    void DrawPreview();
+
+    // ---- the texture pane -------------------------------------------------
+    int16_t TextureScroll = 0;
+
+    void NakresliTextury();
+    void ScrollUp();
+    void ScrollDown();
+    void SelectTextureBox(int box);
+    void ChangeTexture();
+    void DeleteTexture();
+
+    // The file of a library name in the program folder's Data/.
+    std::string DataPath(const std::string& name) const { return Engine.DataPath(name); }
+
+  private:
+    void MoveSelectedEntity(int v);
+    void SetCursorFromMouse(int v, float x, float y);
+    void DrawOutline(DisplayList& list, int v, const BufferRecord& b, bool selected) const;
+    bool SlotFilled(int slot) const;
+    bool NamedByAnotherSlot(const std::string& name, int slot) const;
+    void ReleaseSlotGraphics(int slot);
+    void GrowLibrary();
+    // A message for the user: the message box when there is one, else lblPos.
+    void Tell(const std::string& text);
+};
+
+}  // namespace vimblo

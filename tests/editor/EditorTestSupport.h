@@ -1,0 +1,141 @@
+// Shared fixtures of the editor tests: a fresh editor on a null device, a
+// scripted dialog, a fake picture loader, temporary folders and bitmaps.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/modEditor.h"
+#include "engine/modVimblo3D.h"
+#include "platform/Dialogs.h"
+#include "platform/Image.h"
+#include "platform/NullDevice.h"
+
+namespace vimblo::test {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+  public:
+    TempDir() {
+        char tmpl[] = "/tmp/vimblo-editor-test-XXXXXX";
+        path_ = mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// Answers the open dialog from a queue (nothing = cancel) and keeps every
+// message box text.
+class ScriptedDialogs : public Dialogs {
+  public:
+    std::deque<std::optional<std::string>> OpenAnswers;
+    std::vector<std::string> Messages;
+    std::vector<std::string> Filters;
+
+    std::optional<std::string> ShowOpen(const std::string& filter, const std::string&) override {
+        Filters.push_back(filter);
+        if (OpenAnswers.empty())
+            return std::nullopt;
+        std::optional<std::string> a = OpenAnswers.front();
+        OpenAnswers.pop_front();
+        return a;
+    }
+    std::optional<std::string> ShowSave(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    void MessageBox(const std::string& text) override { Messages.push_back(text); }
+};
+
+// Loads a picture when the file decodes as a bitmap; keeps the live handles.
+class FakePictures : public PictureLoader {
+  public:
+    std::set<PictureHandle> Live;
+    PictureHandle LoadPicture(const std::string& path) override {
+        LoadImageFile(path);
+        Live.insert(next_);
+        return next_++;
+    }
+    void ReleasePicture(PictureHandle picture) override { Live.erase(picture); }
+
+  private:
+    PictureHandle next_ = 100;
+};
+
+// A 1 x 1 24-bit BMP of one colour.
+inline std::vector<uint8_t> TinyBmp(uint8_t r, uint8_t g, uint8_t b) {
+    std::vector<uint8_t> f = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0,    54,   0, 0, 0,  // file header
+                              40,  0,   0,  0, 1, 0, 0, 0, 1, 0,    0,    0, 1, 0,    24,
+                              0,   0,   0,  0, 0, 4, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B,
+                              0,   0,   0,  0, 0, 0, 0, 0, 0, 0,    b,    g, r, 0};
+    return f;
+}
+
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// A fresh editor on a null device, its views 200 pixels wide (scale 10), its
+// program folder a temporary one with an empty Data/.
+class EditorTest : public ::testing::Test {
+  protected:
+    EditorTest() {
+        engine.device = &device;
+        engine.ProgramFolder = folder.Path();
+        fs::create_directories(folder / "Data");
+        ed = std::make_unique<Editor>(engine);
+        ed->dialogs = &dialogs;
+        ed->pictures = &pictures;
+        ed->ViewWidth = {200, 200, 200};
+    }
+
+    // A buffer in slot i of the level with these four editor vertices.
+    void PutBuffer(int i, std::array<Vector3, 4> v, int16_t texture = 0) {
+        BufferRecord& b = ed->Buffers[size_t(i)];
+        b.Vertex = v;
+        b.InUse = kTrue;
+        b.TextureIndex = texture;
+        ed->UpdateBufferCentre(int16_t(i));
+        if (ed->NumBuffers < i)
+            ed->NumBuffers = int16_t(i);
+    }
+
+    // An entity in slot i at world position (x, y, z).
+    void PutEntity(int i, uint8_t kind, float x, float y, float z) {
+        EntityRecord& e = ed->Entities[size_t(i)];
+        e.Kind = kind;
+        e.Placement.X = x;
+        e.Placement.Y = y;
+        e.Placement.Z = z;
+        if (ed->NumEntities < i)
+            ed->NumEntities = int16_t(i);
+    }
+
+    TempDir folder;
+    NullDevice device;
+    Vimblo3D engine;
+    ScriptedDialogs dialogs;
+    FakePictures pictures;
+    std::unique_ptr<Editor> ed;
+};
+
+}  // namespace vimblo::test

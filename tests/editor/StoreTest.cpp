@@ -1,0 +1,232 @@
+// The store: adding buffers, their rounded centres, giving them the current
+// texture, and Load and Save of editor maps.
+#include "editor/modEditor.h"
+#include "records/Packing.h"
+#include "tests/editor/EditorTestSupport.h"
+
+using namespace vimblo;
+using namespace vimblo::test;
+
+namespace {
+
+using StoreTest = EditorTest;
+
+const std::array<Vector3, 4> kSquare = {Vector3{0, 0, 0}, Vector3{0, 5, 0}, Vector3{5, 5, 0},
+                                        Vector3{5, 0, 0}};
+
+TEST_F(StoreTest, AddBufferOnAnEmptyLevelMakesTheCentredSquareInSlotOne) {
+    ed->CurrentTexture = 2;  // an empty slot: the new buffer takes it all the same
+    ed->MoveMode = "EMove";
+    ed->AddBuffer();
+    const BufferRecord& b = ed->Buffers[1];
+    EXPECT_EQ(ed->NumBuffers, 1);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(b.Vertex[k].X, kSquare[k].X) << k;
+        EXPECT_EQ(b.Vertex[k].Y, kSquare[k].Y) << k;
+        EXPECT_EQ(b.Vertex[k].Z, 0.0f) << k;
+    }
+    EXPECT_EQ(b.InUse, kTrue);
+    EXPECT_EQ(b.TextureIndex, 2);
+    // 10 / 4 = 2.5 rounds to even.
+    EXPECT_EQ(b.CentreX, 2);
+    EXPECT_EQ(b.CentreY, 2);
+    EXPECT_EQ(b.CentreZ, 0);
+    EXPECT_EQ(ed->MoveMode, "");
+    EXPECT_EQ(ed->SelectedIndex, 0);
+    // The add ends in a full redraw: the new outline shows in view 0.
+    EXPECT_FALSE(ed->pic2D[0].Commands.empty());
+    EXPECT_EQ(engine.Scene.BufferCount, 1);
+}
+
+TEST_F(StoreTest, AddBufferReusesTheFirstFreeSlotElseAppends) {
+    for (int i = 1; i <= 3; ++i)
+        PutBuffer(i, kSquare);
+    ed->Buffers[2].InUse = 0;
+    ed->Buffers[2].Vertex[0].Z = 7;  // left over in the reused slot
+    ed->AddBuffer();
+    EXPECT_EQ(ed->NumBuffers, 3);
+    EXPECT_EQ(ed->Buffers[2].InUse, kTrue);
+    EXPECT_EQ(ed->Buffers[2].Vertex[2].X, 5.0f);
+    EXPECT_EQ(ed->Buffers[2].Vertex[0].Z, 7.0f);
+
+    ed->AddBuffer();
+    EXPECT_EQ(ed->NumBuffers, 4);
+    EXPECT_EQ(ed->Buffers[4].InUse, kTrue);
+}
+
+TEST_F(StoreTest, AddBufferWithEveryOneOfTheThousandSlotsTakenIsRefused) {
+    for (int i = 1; i <= kEditorSlots; ++i)
+        ed->Buffers[size_t(i)].InUse = kTrue;
+    ed->NumBuffers = kEditorSlots;
+    ed->MoveMode = "EMove";
+    ed->AddBuffer();
+    EXPECT_EQ(ed->NumBuffers, kEditorSlots);
+    EXPECT_EQ(ed->MoveMode, "EMove");
+    EXPECT_NE(ed->lblPos.find("1000"), std::string::npos) << ed->lblPos;
+}
+
+TEST_F(StoreTest, CentresRoundEveryStepAndHalvesToEven) {
+    struct Case {
+        float x[4];
+        int16_t centre;
+    } cases[] = {
+        {{1, 1, 1, 3}, 2},              // 6 / 4 = 1.5
+        {{1, 2, 3, 4}, 2},              // 10 / 4 = 2.5
+        {{3, 3, 3, 4}, 3},              // 13 / 4 = 3.25
+        {{0.3f, 0.3f, 0.3f, 1.2f}, 0},  // running sums 0, 0, 0, 1: not round(2.1 / 4)
+        {{-1, -1, -1, -3}, -2},         // -1.5
+        {{2.5f, 0, 0, 0}, 0},           // the first sum 2.5 rounds to 2, then 2 / 4
+    };
+    for (const Case& c : cases) {
+        BufferRecord& b = ed->Buffers[1];
+        for (int k = 0; k < 4; ++k)
+            b.Vertex[k] = Vector3{c.x[k], c.x[k], c.x[k]};
+        ed->UpdateBufferCentre(1);
+        EXPECT_EQ(b.CentreX, c.centre) << c.x[0] << " " << c.x[3];
+        EXPECT_EQ(b.CentreY, c.centre);
+        EXPECT_EQ(b.CentreZ, c.centre);
+    }
+}
+
+TEST_F(StoreTest, ApplyCurrentTextureOnlyGivesAFilledSlotToASelectedBuffer) {
+    ed->TextureNames[1] = "wall.bmp";
+    struct Case {
+        const char* what;
+        const char* kind;
+        int16_t selected, current;
+        int16_t expected;
+    } cases[] = {
+        {"buffer selected, filled slot", "", 1, 1, 1},
+        {"entity selected", "E", 1, 1, 0},
+        {"nothing selected", "", 0, 1, 0},
+        {"empty slot", "", 1, 2, 0},
+        {"slot past the library", "", 1, 40, 0},
+    };
+    for (const Case& c : cases) {
+        PutBuffer(1, kSquare, 0);
+        ed->SelectedKind = c.kind;
+        ed->SelectedIndex = c.selected;
+        ed->CurrentTexture = c.current;
+        device.DrawCalls = 0;
+        ed->pic2D[0].Commands.clear();
+        ed->ApplyCurrentTexture();
+        EXPECT_EQ(ed->Buffers[1].TextureIndex, c.expected) << c.what;
+        // Only a change redraws.
+        EXPECT_EQ(ed->pic2D[0].Commands.empty(), c.expected == 0) << c.what;
+    }
+}
+
+TEST_F(StoreTest, SaveThenLoadRestoresEverySlotAndTheCountsButNotTheSelection) {
+    PutBuffer(1, kSquare, 1);
+    PutBuffer(2, kSquare, 0);
+    ed->Buffers[700].Vertex[3].Z = 9.5f;  // past the count, still saved
+    PutEntity(1, 5, 3, 4, 5);
+    ed->Entities[999].Placement.Yaw = 45;
+    ed->Header.MeshCount = 3;
+    ed->Header.TextureCount = 7;
+    ed->RedrawAll();  // as the editor has done before any save: coordinates are current
+    ed->SaveEditorMap(folder / "level.vem");
+    EXPECT_EQ(fs::file_size(folder / "level.vem"), kEditorMapSize);
+    const std::vector<uint8_t> saved = ReadBytes(folder / "level.vem");
+
+    Vimblo3D otherEngine;
+    Editor other(otherEngine);
+    other.SelectedIndex = 2;
+    other.CurrentTexture = 1;
+    other.LoadEditorMap(folder / "level.vem");
+    EXPECT_EQ(other.NumBuffers, 2);
+    EXPECT_EQ(other.NumEntities, 1);
+    EXPECT_EQ(other.Header.MeshCount, 3);
+    EXPECT_EQ(other.Header.TextureCount, 7);
+    EXPECT_EQ(other.SelectedIndex, 2);
+    EXPECT_EQ(other.CurrentTexture, 1);
+    // Load redraws: the preview quads exist.
+    EXPECT_EQ(otherEngine.CompiledBuffers.size(), 3u);
+
+    other.SaveEditorMap(folder / "again.vem");
+    EXPECT_EQ(ReadBytes(folder / "again.vem"), saved);
+}
+
+TEST_F(StoreTest, SaveWritesTheCountsIntoACopyOfTheHeader) {
+    PutBuffer(1, kSquare);
+    ed->Header.BufferCount = 99;
+    ed->SaveEditorMap(folder / "level.vem");
+    EXPECT_EQ(ed->Header.BufferCount, 99);
+    EditorMap m = ReadEditorMap(folder / "level.vem");
+    EXPECT_EQ(m.Header.BufferCount, 1);
+    EXPECT_EQ(m.Header.EntityCount, 0);
+    EXPECT_EQ(m.Header.Ambient, 0x00FFFFFFu);
+}
+
+TEST_F(StoreTest, AFailedLoadChangesNothing) {
+    PutBuffer(1, kSquare, 1);
+    ed->Header.Ambient = 0x123456;
+    EditorMap good;
+    good.Buffers[0].Vertex[0].X = 42;
+    std::vector<uint8_t> bytes = SerializeEditorMap(good);
+
+    struct Case {
+        const char* what;
+        size_t offset;  // where a 16-bit count is patched; 0 = cut the file short
+        int16_t value;
+        const char* message;
+    } cases[] = {
+        {"buffer count above 1000", 4, 1001, "buffer count 1001"},
+        {"negative buffer count", 4, -1, "buffer count -1"},
+        {"entity count above 1000", 8, 1001, "entity count 1001"},
+        {"short file", 0, 0, "171014"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> b = bytes;
+        if (c.offset == 0) {
+            b.resize(b.size() - 1);
+        } else {
+            b[c.offset] = uint8_t(c.value);
+            b[c.offset + 1] = uint8_t(uint16_t(c.value) >> 8);
+        }
+        WriteBytes(folder / "bad.vem", b);
+        try {
+            ed->LoadEditorMap(folder / "bad.vem");
+            ADD_FAILURE() << c.what << ": loaded";
+        } catch (const VimbloError& e) {
+            EXPECT_NE(std::string(e.what()).find("bad.vem"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(ed->NumBuffers, 1) << c.what;
+        EXPECT_EQ(ed->Buffers[1].Vertex[0].X, 0.0f) << c.what;
+        EXPECT_EQ(ed->Header.Ambient, 0x123456u) << c.what;
+    }
+    EXPECT_THROW(ed->LoadEditorMap(folder / "missing.vem"), VimbloError);
+    EXPECT_EQ(ed->NumBuffers, 1);
+}
+
+TEST_F(StoreTest, TheLibraryAlwaysHasAtLeastThreeSlots) {
+    TextureLibrary one;
+    one.Names = {"a.bmp"};
+    ed->SetLibrary(one);
+    EXPECT_EQ(ed->LibraryTop(), 2);
+    EXPECT_EQ(ed->Library().Names, (std::vector<std::string>{"a.bmp", "", ""}));
+    EXPECT_EQ(engine.Textures.size(), 3u);
+    EXPECT_EQ(ed->TexturePictures.size(), 3u);
+}
+
+TEST_F(StoreTest, LibraryGraphicsLoadFromDataAndAMissingBitmapIsReported) {
+    WriteBytes(folder / "Data/a.bmp", TinyBmp(255, 0, 0));
+    TextureLibrary lib;
+    lib.Names = {"a.bmp", "", "gone.bmp"};
+    ed->SetLibrary(lib);
+    std::vector<std::string> problems = ed->LoadLibraryGraphics();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("gone.bmp"), std::string::npos);
+    EXPECT_NE(ed->TexturePictures[0], 0u);
+    EXPECT_NE(engine.Textures[0], 0u);
+    EXPECT_EQ(ed->TexturePictures[2], 0u);
+    EXPECT_EQ(engine.Textures[2], 0u);
+    EXPECT_EQ(ed->TextureNames[2], "gone.bmp");
+
+    ed->ReleaseGraphics();
+    EXPECT_TRUE(pictures.Live.empty());
+    EXPECT_EQ(device.LiveTextures, 0);
+}
+
+}  // namespace

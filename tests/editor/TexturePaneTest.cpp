@@ -1,0 +1,223 @@
+// The texture pane: scrolling, choosing a slot, and Change and Delete Texture
+// with the bitmap files in Data/.
+#include "editor/modEditor.h"
+#include "tests/editor/EditorTestSupport.h"
+
+using namespace vimblo;
+using namespace vimblo::test;
+
+namespace {
+
+class TexturePaneTest : public EditorTest {
+  protected:
+    void SetNames(std::vector<std::string> names) {
+        TextureLibrary lib;
+        lib.Names = std::move(names);
+        ed->SetLibrary(lib);
+        ed->LoadLibraryGraphics();
+    }
+    // Change Texture on `slot` with the dialog answering `path`.
+    void Change(int16_t slot, const std::string& path) {
+        ed->CurrentTexture = slot;
+        dialogs.OpenAnswers.push_back(path);
+        ed->ChangeTexture();
+    }
+    bool MarkedBox(int box) const {
+        const std::vector<DrawCommand>& c = ed->picTextury[size_t(box)].Commands;
+        return !c.empty() && c.back().kind == DrawCommand::kCircle;
+    }
+};
+
+TEST_F(TexturePaneTest, ScrollingStaysWithinTheLibrary) {
+    ed->ScrollDown();
+    ed->ScrollUp();
+    EXPECT_EQ(ed->TextureScroll, 0);  // three slots: nothing to scroll
+
+    SetNames({"", "", "", "", "", ""});  // LibraryTop 5
+    for (int i = 0; i < 4; ++i)
+        ed->ScrollDown();
+    EXPECT_EQ(ed->TextureScroll, 3);
+    const int16_t back[] = {2, 1, 0, 0};
+    for (int16_t b : back) {
+        ed->ScrollUp();
+        EXPECT_EQ(ed->TextureScroll, b);
+    }
+}
+
+TEST_F(TexturePaneTest, ThePaneShowsPicturesBlackBoxesAndMarksTheCurrentSlot) {
+    WriteBytes(folder / "Data/a.bmp", TinyBmp(1, 2, 3));
+    SetNames({"a.bmp", "", "", "", ""});
+    ed->CurrentTexture = 0;
+    ed->NakresliTextury();
+    EXPECT_EQ(ed->picTextury[0].Commands[0].kind, DrawCommand::kPicture);
+    EXPECT_EQ(ed->picTextury[0].Commands[0].picture, ed->TexturePictures[0]);
+    EXPECT_EQ(ed->picTextury[1].Commands[0].kind, DrawCommand::kFilledBox);
+    ASSERT_TRUE(MarkedBox(0));
+    const DrawCommand& mark = ed->picTextury[0].Commands.back();
+    EXPECT_EQ(mark.x1, 50);
+    EXPECT_EQ(mark.r, 20);
+    EXPECT_EQ(mark.penWidth, 10);
+    EXPECT_EQ(mark.colour, 0xFFFFFFu);
+
+    ed->ScrollDown();  // slot 0 scrolled out: no box is marked
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(MarkedBox(i));
+}
+
+TEST_F(TexturePaneTest, SelectingASlotMakesItCurrentAndGivesOnlyAFilledOneToTheBuffer) {
+    WriteBytes(folder / "Data/a.bmp", TinyBmp(1, 2, 3));
+    SetNames({"", "a.bmp", ""});
+    ed->AddBuffer();
+    ed->SelectedIndex = 1;
+
+    ed->SelectTextureBox(2);  // empty: current, but the buffer keeps its slot
+    EXPECT_EQ(ed->CurrentTexture, 2);
+    EXPECT_EQ(ed->Buffers[1].TextureIndex, 0);
+    EXPECT_TRUE(MarkedBox(2));
+    ed->AddBuffer();  // a new buffer takes the empty current slot
+    EXPECT_EQ(ed->Buffers[2].TextureIndex, 2);
+
+    ed->SelectedKind = "E";  // an entity selected: the current slot only
+    ed->SelectTextureBox(1);
+    EXPECT_EQ(ed->Buffers[1].TextureIndex, 0);
+
+    ed->SelectedKind = "";
+    ed->SelectTextureBox(1);
+    EXPECT_EQ(ed->Buffers[1].TextureIndex, 1);
+    EXPECT_EQ(engine.CompiledBuffers[1].TextureIndex, 1);
+}
+
+TEST_F(TexturePaneTest, ChangeTextureCopiesABitmapIntoDataAndFillingTheLastSlotGrowsTheLibrary) {
+    WriteBytes(folder / "brick.bmp", TinyBmp(9, 9, 9));
+    Change(2, folder / "brick.bmp");
+    EXPECT_EQ(dialogs.Filters.back(), "Windows bitmap (*.bmp)|*.bmp|All Files (*.*)|*.*");
+    EXPECT_EQ(ed->TextureNames[2], "brick.bmp");
+    EXPECT_EQ(ReadBytes(folder / "Data/brick.bmp"), TinyBmp(9, 9, 9));
+    EXPECT_NE(ed->TexturePictures[2], 0u);
+    EXPECT_NE(engine.Textures[2], 0u);
+    EXPECT_EQ(ed->LibraryTop(), 3);
+    EXPECT_EQ(ed->TextureNames[3], "");
+    EXPECT_EQ(engine.Textures.size(), 4u);
+    EXPECT_EQ(ed->TextureScroll, 0);  // the pane does not scroll by itself
+    EXPECT_TRUE(dialogs.Messages.empty());
+
+    // A bitmap already in Data/ under its own name is used where it is.
+    WriteBytes(folder / "Data/stone.bmp", TinyBmp(1, 1, 1));
+    Change(0, folder / "Data/stone.bmp");
+    EXPECT_EQ(ed->TextureNames[0], "stone.bmp");
+    EXPECT_EQ(ed->LibraryTop(), 3);
+
+    // A cancelled or empty answer changes nothing.
+    ed->CurrentTexture = 1;
+    ed->ChangeTexture();
+    dialogs.OpenAnswers.push_back(std::string());
+    ed->ChangeTexture();
+    EXPECT_EQ(ed->TextureNames[1], "");
+}
+
+TEST_F(TexturePaneTest, ChangeTextureReplacesTheSlotsOldFileButKeepsFilesOthersStillNeed) {
+    WriteBytes(folder / "Data/old.bmp", TinyBmp(1, 1, 1));
+    WriteBytes(folder / "Data/shared.bmp", TinyBmp(2, 2, 2));
+    WriteBytes(folder / "new.bmp", TinyBmp(3, 3, 3));
+    SetNames({"old.bmp", "shared.bmp", "shared.bmp", ""});
+
+    Change(0, folder / "new.bmp");
+    EXPECT_FALSE(fs::exists(folder / "Data/old.bmp"));
+    EXPECT_EQ(ed->TextureNames[0], "new.bmp");
+
+    Change(1, folder / "new.bmp");  // slot 2 still names shared.bmp
+    EXPECT_TRUE(fs::exists(folder / "Data/shared.bmp"));
+
+    // The very file the slot already names: kept, not deleted before the load.
+    Change(2, folder / "Data/shared.bmp");
+    EXPECT_EQ(ReadBytes(folder / "Data/shared.bmp"), TinyBmp(2, 2, 2));
+    EXPECT_EQ(ed->TextureNames[2], "shared.bmp");
+    EXPECT_NE(ed->TexturePictures[2], 0u);
+
+    // The same file by another spelling of its path is not copied onto itself.
+    Change(2, folder.Path() + "/Data/./shared.bmp");
+    EXPECT_EQ(ReadBytes(folder / "Data/shared.bmp"), TinyBmp(2, 2, 2));
+    EXPECT_TRUE(dialogs.Messages.empty());
+}
+
+TEST_F(TexturePaneTest, ANewVersionOfTheSlotsOwnBitmapReplacesIt) {
+    WriteBytes(folder / "Data/wall.bmp", TinyBmp(1, 1, 1));
+    fs::create_directories(folder / "new");
+    WriteBytes(folder / "new/wall.bmp", TinyBmp(5, 5, 5));
+    SetNames({"wall.bmp", "", ""});
+    Change(0, folder / "new/wall.bmp");
+    EXPECT_EQ(ReadBytes(folder / "Data/wall.bmp"), TinyBmp(5, 5, 5));
+    EXPECT_EQ(ed->TextureNames[0], "wall.bmp");
+}
+
+TEST_F(TexturePaneTest, ChangeTextureRefusalsLeaveTheSlotAndTheFilesAsTheyWere) {
+    WriteBytes(folder / "Data/old.bmp", TinyBmp(1, 1, 1));
+    WriteBytes(folder / "Data/taken.bmp", TinyBmp(2, 2, 2));  // in Data/, in no slot
+    fs::create_directories(folder / "elsewhere");
+    WriteBytes(folder / "elsewhere/taken.bmp", TinyBmp(3, 3, 3));
+    WriteBytes(folder / "notabitmap.bmp", {'h', 'e', 'l', 'l', 'o'});
+    SetNames({"old.bmp", "", ""});
+    const PictureHandle before = ed->TexturePictures[0];
+
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {"not a bitmap", folder / "notabitmap.bmp", "notabitmap.bmp"},
+        {"missing file", folder / "missing.bmp", "missing.bmp"},
+        {"a different file of that name in Data/", folder / "elsewhere/taken.bmp", "taken.bmp"},
+    };
+    for (const Case& c : cases) {
+        dialogs.Messages.clear();
+        Change(0, c.path);
+        EXPECT_EQ(ed->TextureNames[0], "old.bmp") << c.what;
+        EXPECT_EQ(ed->TexturePictures[0], before) << c.what;
+        EXPECT_TRUE(fs::exists(folder / "Data/old.bmp")) << c.what;
+        ASSERT_EQ(dialogs.Messages.size(), 1u) << c.what;
+        EXPECT_NE(dialogs.Messages[0].find(c.message), std::string::npos) << dialogs.Messages[0];
+    }
+    EXPECT_EQ(ReadBytes(folder / "Data/taken.bmp"), TinyBmp(2, 2, 2));
+    EXPECT_EQ(pictures.Live.size(), 1u);  // nothing leaked by the failed loads
+    EXPECT_EQ(device.LiveTextures, 1);
+}
+
+TEST_F(TexturePaneTest, DeleteTextureEmptiesTheSlotAndDeletesOnlyAnUnsharedFile) {
+    WriteBytes(folder / "Data/a.bmp", TinyBmp(1, 1, 1));
+    WriteBytes(folder / "Data/b.bmp", TinyBmp(2, 2, 2));
+    SetNames({"a.bmp", "b.bmp", "b.bmp"});
+    ed->CurrentTexture = 0;
+    ed->AddBuffer();
+
+    ed->DeleteTexture();
+    EXPECT_FALSE(fs::exists(folder / "Data/a.bmp"));
+    EXPECT_EQ(ed->TextureNames[0], "");
+    EXPECT_EQ(ed->TexturePictures[0], 0u);
+    EXPECT_EQ(engine.Textures[0], 0u);
+    EXPECT_EQ(ed->picTextury[0].Commands[0].kind, DrawCommand::kFilledBox);
+    EXPECT_EQ(ed->Buffers[1].TextureIndex, 0);  // buffers keep naming the slot
+    EXPECT_EQ(ed->LibraryTop(), 2);
+
+    ed->CurrentTexture = 1;
+    ed->DeleteTexture();
+    EXPECT_TRUE(fs::exists(folder / "Data/b.bmp"));  // slot 2 still shows it
+    EXPECT_EQ(ed->TextureNames[1], "");
+    ed->CurrentTexture = 2;
+    ed->DeleteTexture();
+    EXPECT_FALSE(fs::exists(folder / "Data/b.bmp"));
+
+    ed->DeleteTexture();  // an empty slot: nothing to delete
+    EXPECT_TRUE(dialogs.Messages.empty());
+}
+
+TEST_F(TexturePaneTest, ACurrentSlotOutsideTheLibraryIsRefused) {
+    ed->CurrentTexture = 9;  // taken from a loaded buffer by a pick
+    dialogs.OpenAnswers.push_back(folder / "x.bmp");
+    ed->ChangeTexture();
+    ed->DeleteTexture();
+    EXPECT_EQ(dialogs.Messages.size(), 2u);
+    EXPECT_EQ(ed->LibraryTop(), 2);
+    EXPECT_EQ(dialogs.OpenAnswers.size(), 1u);  // no dialog was shown
+}
+
+}  // namespace

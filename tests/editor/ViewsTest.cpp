@@ -1,0 +1,333 @@
+// The orthographic views: mapping, what DrawView draws and in which order,
+// and editing with the mouse.
+#include "editor/modEditor.h"
+#include "tests/editor/EditorTestSupport.h"
+
+using namespace vimblo;
+using namespace vimblo::test;
+
+namespace {
+
+using ViewsTest = EditorTest;
+
+const std::array<Vector3, 4> kSquare = {Vector3{0, 0, 0}, Vector3{0, 5, 0}, Vector3{5, 5, 0},
+                                        Vector3{5, 0, 0}};
+
+TEST_F(ViewsTest, MappingAtScaleTenAndEightPointEightFiveAndWithAnOffset) {
+    struct Case {
+        int width;
+        int16_t offsetH;
+        float h;
+        int16_t px;
+    } cases[] = {
+        {200, 0, 0, 100},  {200, 0, -10, 0},
+        {200, 0, 10, 200}, {177, 0, 0, 88},  // 10 x 8.85 = 88.5, ties to even
+        {200, 3, 0, 130},
+    };
+    for (const Case& c : cases) {
+        ed->ViewWidth[0] = c.width;
+        ed->ViewOffsetH[0] = c.offsetH;
+        ed->DrawView(0);
+        Editor::Pixel p = ed->MapToView(0, c.h, 0);
+        EXPECT_EQ(p.X, c.px) << c.width << " " << c.offsetH << " " << c.h;
+        EXPECT_EQ(p.Y, c.width == 200 ? 100 : 88);
+        EXPECT_EQ(ed->ViewScale[0], float(c.width) / 20.0f);
+    }
+}
+
+TEST_F(ViewsTest, DrawViewClearsGridsThenOutlinesAndTheSelectionLast) {
+    PutBuffer(1, kSquare);
+    PutBuffer(2, {Vector3{1, 1, 0}, Vector3{1, 2, 0}, Vector3{2, 2, 0}, Vector3{2, 1, 0}});
+    PutBuffer(3, kSquare);
+    ed->Buffers[3].InUse = 0;  // a free slot is not drawn
+    ed->SelectedIndex = 1;
+    ed->DrawView(0);
+    const std::vector<DrawCommand>& c = ed->pic2D[0].Commands;
+    // Box, 21 x 2 grid lines, buffer 2's outline, buffer 1 in red with markers.
+    ASSERT_EQ(c.size(), 1u + 42 + 4 + 8);
+    EXPECT_EQ(c[0].kind, DrawCommand::kFilledBox);
+    EXPECT_EQ(c[0].x2, 1000);
+    EXPECT_EQ(c[0].colour, kViewBackground);
+    for (int d = 0; d <= 20; ++d) {
+        const DrawCommand& v = c[size_t(1 + 2 * d)];
+        const DrawCommand& h = c[size_t(2 + 2 * d)];
+        EXPECT_EQ(v.colour, kGridColour);
+        EXPECT_EQ(v.x1, 10.0f * d);
+        EXPECT_EQ(v.y2, 1000);
+        EXPECT_EQ(h.y1, 10.0f * d);
+        EXPECT_EQ(h.x2, 1000);
+    }
+    // Unselected outline 0-1, 1-2, 2-3, 0-3 of buffer 2 in the outline colour.
+    const float outline[4][4] = {
+        {110, 110, 110, 120}, {110, 120, 120, 120}, {120, 120, 120, 110}, {110, 110, 120, 110}};
+    for (int i = 0; i < 4; ++i) {
+        const DrawCommand& l = c[size_t(43 + i)];
+        EXPECT_EQ(l.colour, 0xFFFFFFu);
+        EXPECT_EQ(l.x1, outline[i][0]);
+        EXPECT_EQ(l.y1, outline[i][1]);
+        EXPECT_EQ(l.x2, outline[i][2]);
+        EXPECT_EQ(l.y2, outline[i][3]);
+    }
+    // Selected: line j-(j+1) then a circle at j, j = 0..2, then 0-3 and circle 3.
+    const DrawCommand::Kind kinds[8] = {
+        DrawCommand::kLine, DrawCommand::kCircle, DrawCommand::kLine, DrawCommand::kCircle,
+        DrawCommand::kLine, DrawCommand::kCircle, DrawCommand::kLine, DrawCommand::kCircle};
+    const float circleAt[4][2] = {{100, 100}, {100, 150}, {150, 150}, {150, 100}};
+    int circle = 0;
+    for (int i = 0; i < 8; ++i) {
+        const DrawCommand& s = c[size_t(47 + i)];
+        EXPECT_EQ(s.kind, kinds[i]) << i;
+        if (s.kind == DrawCommand::kLine) {
+            EXPECT_EQ(s.colour, kSelectedColour);
+        } else {
+            EXPECT_EQ(s.colour, kMarkerColour);
+            EXPECT_EQ(s.r, 2);
+            EXPECT_EQ(s.x1, circleAt[circle][0]);
+            EXPECT_EQ(s.y1, circleAt[circle][1]);
+            ++circle;
+        }
+    }
+    EXPECT_EQ(c[53].x1, 100);  // 0-3 line from vertex 0
+    EXPECT_EQ(c[53].x2, 150);
+}
+
+TEST_F(ViewsTest, SelectionAndOutlineColourRules) {
+    PutBuffer(1, kSquare);
+    ed->Buffers[1].InUse = 0;
+    ed->SelectedIndex = 1;
+    ed->OutlineColour = 0x00FF00;
+    ed->DrawView(2);
+    // A free slot that is the selection is still drawn in red.
+    EXPECT_EQ(ed->pic2D[2].Commands.size(), 43u + 8);
+
+    ed->Buffers[1].InUse = kTrue;
+    ed->SelectedKind = "E";  // an entity selected: buffers in the outline colour
+    ed->DrawView(2);
+    ASSERT_EQ(ed->pic2D[2].Commands.size(), 43u + 4);
+    EXPECT_EQ(ed->pic2D[2].Commands.back().colour, 0x00FF00u);
+}
+
+TEST_F(ViewsTest, FarGeometryIsDrawnOffTheBoxWithoutStoppingTheRedraw) {
+    PutBuffer(1, kSquare);
+    ed->Buffers[1].Vertex[2].X = 1e9f;
+    ed->RedrawAll();
+    EXPECT_EQ(ed->pic2D[0].Commands[44].x2, 32767);
+}
+
+TEST_F(ViewsTest, TheGridCursorFollowsTheMouseInEachView) {
+    ed->DrawView(0);
+    ed->DrawView(1);
+    ed->DrawView(2);
+    ed->CursorZ = 4;
+    ed->Pic2DMouseMove(0, 0, 105, 37);
+    EXPECT_EQ(ed->CursorX, 0);
+    EXPECT_EQ(ed->CursorY, -7);
+    EXPECT_EQ(ed->CursorZ, 4);
+    EXPECT_EQ(ed->lblPos, "X: 0 Y: -7 Z: 4");
+
+    ed->Pic2DMouseMove(1, 0, 129, 151);  // x 2, z 5
+    EXPECT_EQ(ed->lblPos, "X: 2 Y: -7 Z: 5");
+    ed->Pic2DMouseMove(2, 0, 50, 0);  // y -5, z -10
+    EXPECT_EQ(ed->lblPos, "X: 2 Y: -5 Z: -10");
+
+    ed->ViewOffsetH[0] = 3;
+    ed->Pic2DMouseMove(0, 0, 105, 37);
+    EXPECT_EQ(ed->CursorX, -3);
+}
+
+// Selects buffer 1 and presses the left button at pixel (x, y) of view v
+// after moving the mouse there without a button.
+void PressAt(Editor& ed, int v, float x, float y) {
+    ed.Pic2DMouseMove(v, 0, x, y);
+    ed.Pic2DMouseDown(v, kLeftButton, x, y);
+}
+
+TEST_F(ViewsTest, AVertexIsGrabbedOnlyStrictlyInsideFourPixelsLowerNumberFirst) {
+    PutBuffer(1, {Vector3{0, 0, 0}, Vector3{0.3f, 0, 0}, Vector3{5, 5, 0}, Vector3{5, 0, 0}});
+    ed->SelectedIndex = 1;
+    ed->RedrawAll();
+    struct Case {
+        float x, y;
+        uint8_t part;
+    } cases[] = {
+        {100, 104, 4},     // exactly 4.0 from vertex 0 (100, 100): not grabbed
+        {100, 103.9f, 0},  // just inside
+        {101, 100, 0},     // vertices 0 and 1 (103, 100) both near: 0 wins
+        {103, 97, 1},     {150, 152, 2}, {130, 130, 4},  // nowhere near a vertex: the whole buffer
+    };
+    for (const Case& c : cases) {
+        ed->Dragging = 0;
+        ed->Pic2DMouseDown(0, kLeftButton, c.x, c.y);
+        EXPECT_EQ(ed->Dragging, kTrue);
+        EXPECT_EQ(ed->DragPart, c.part) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(ViewsTest, DragsKeepTheAxesAViewDoesNotShow) {
+    const std::array<Vector3, 4> start = {Vector3{0, 0, 0.25f}, Vector3{0, 5, 0.25f},
+                                          Vector3{5, 5, 0.25f}, Vector3{5, 0.25f, 0.25f}};
+    struct Case {
+        int view;
+        bool keepsX, keepsY, keepsZ;
+    } cases[] = {{0, false, false, true}, {1, false, true, false}, {2, true, false, false}};
+    for (const Case& c : cases) {
+        PutBuffer(1, start);
+        ed->SelectedIndex = 1;
+        ed->RedrawAll();
+        // Vertex 0 lies within 4 pixels of (100, 100) in every view.
+        PressAt(*ed, c.view, 100, 100);
+        ASSERT_EQ(ed->DragPart, 0);
+        ed->Pic2DMouseMove(c.view, kLeftButton, 175, 135);  // cell (7, 3)
+        ed->Pic2DMouseUp(c.view, kLeftButton);
+        const Vector3& v0 = ed->Buffers[1].Vertex[0];
+        EXPECT_EQ(v0.X, c.keepsX ? 0.0f : 7.0f) << c.view;
+        EXPECT_EQ(v0.Y, c.keepsY ? 0.0f : (c.view == 0 ? 3.0f : 7.0f)) << c.view;
+        EXPECT_EQ(v0.Z, c.keepsZ ? 0.25f : 3.0f) << c.view;
+        EXPECT_EQ(ed->Dragging, 0);
+    }
+}
+
+TEST_F(ViewsTest, AWholeBufferDragMovesByWholeUnitsAndKeepsFractions) {
+    PutBuffer(1,
+              {Vector3{0.5f, 0, 0}, Vector3{0.5f, 5, 0}, Vector3{5.5f, 5, 0}, Vector3{5.5f, 0, 0}});
+    ed->SelectedIndex = 1;
+    ed->RedrawAll();
+    PressAt(*ed, 0, 130, 130);  // cell (3, 3), inside, no vertex near
+    ASSERT_EQ(ed->DragPart, 4);
+    ed->Pic2DMouseMove(0, kLeftButton, 151, 119);  // cell (5, 1): +2, -2
+    const BufferRecord& b = ed->Buffers[1];
+    EXPECT_EQ(b.Vertex[0].X, 2.5f);
+    EXPECT_EQ(b.Vertex[0].Y, -2.0f);
+    EXPECT_EQ(b.Vertex[2].X, 7.5f);
+    EXPECT_EQ(b.Vertex[2].Y, 3.0f);
+    EXPECT_EQ(b.CentreX, 5);  // 2.5 + 2.5 + 7.5 + 7.5, rounded per step: 2, 4, 12, 20
+    EXPECT_EQ(b.CentreY, 0);
+    // The preview follows the drag.
+    EXPECT_EQ(engine.CompiledBuffers[1].Corner[0].X, -2.5f);
+}
+
+TEST_F(ViewsTest, LeftDragsChangeNothingWithoutASelectedBuffer) {
+    PutBuffer(1, kSquare);
+    PutEntity(1, 5, 0, 0, 0);
+    ed->RedrawAll();
+    ed->Dragging = kTrue;  // left over from before
+    ed->Pic2DMouseMove(0, kLeftButton, 170, 170);
+    EXPECT_EQ(ed->Buffers[1].Vertex[2].X, 5.0f);
+
+    // An entity selected, but MoveMode emptied by Add Buffer: no buffer is edited.
+    ed->SelectedKind = "E";
+    ed->SelectedIndex = 1;
+    ed->AddBuffer();
+    PressAt(*ed, 0, 100, 100);
+    ed->Pic2DMouseMove(0, kLeftButton, 170, 170);
+    EXPECT_EQ(ed->Buffers[1].Vertex[0].X, 0.0f);
+    EXPECT_EQ(ed->Entities[1].Placement.X, 0.0f);
+}
+
+TEST_F(ViewsTest, PanningByEventsOfEightOneAndTwoPixels) {
+    struct Case {
+        int16_t startOffset;
+        float dx;
+        int16_t offset;
+    } cases[] = {
+        {0, 8, -2},  // content follows the mouse right: offset falls by 2
+        {0, 1, 0},   // a quarter unit is dropped
+        {1, 2, 0},   // 1 - 0.5 = 0.5 rounds to 0
+        {0, 2, 0},   // -0.5 rounds to 0
+        {0, -8, 2},
+    };
+    for (const Case& c : cases) {
+        ed->ViewOffsetH[1] = c.startOffset;
+        ed->Pic2DMouseDown(1, kRightButton, 50, 60);
+        ed->Pic2DMouseMove(1, kRightButton, 50 + c.dx, 60);
+        EXPECT_EQ(ed->ViewOffsetH[1], c.offset) << c.startOffset << " " << c.dx;
+        EXPECT_EQ(ed->ViewOffsetV[1], 0);
+        EXPECT_EQ(ed->DragStartX, int16_t(50 + c.dx));
+        ed->Pic2DMouseUp(1, kRightButton);
+        EXPECT_EQ(ed->Panned, 0);
+    }
+    // Only the panned view is redrawn.
+    EXPECT_FALSE(ed->pic2D[1].Commands.empty());
+    EXPECT_TRUE(ed->pic2D[0].Commands.empty());
+}
+
+TEST_F(ViewsTest, ARightClickWithAnyMovementDoesNotPick) {
+    PutBuffer(1, kSquare);
+    ed->Pic2DMouseDown(0, kRightButton, 100, 100);
+    ed->Pic2DMouseMove(0, kRightButton, 101, 100);  // no offset change
+    ed->Pic2DMouseUp(0, kRightButton);
+    EXPECT_EQ(ed->SelectedIndex, 0);
+    ed->Pic2DMouseDown(0, kRightButton, 101, 100);
+    ed->Pic2DMouseMove(0, kRightButton, 101, 100);  // no movement at all
+    ed->Pic2DMouseUp(0, kRightButton);
+    EXPECT_EQ(ed->SelectedIndex, 1);
+}
+
+TEST_F(ViewsTest, RepeatedPicksAlternateBetweenTwoBuffersWithOneCentre) {
+    PutBuffer(1, kSquare, 0);
+    PutBuffer(2, kSquare, 1);
+    PutBuffer(3, {Vector3{9, 9, 0}, Vector3{9, 9, 0}, Vector3{9, 9, 0}, Vector3{9, 9, 0}});
+    const int16_t expected[] = {1, 2, 1, 2};
+    for (int16_t e : expected) {
+        ed->PickNearest(0);
+        EXPECT_EQ(ed->SelectedIndex, e);
+        EXPECT_EQ(ed->CurrentTexture, e - 1);  // the pick takes the buffer's texture
+    }
+}
+
+TEST_F(ViewsTest, PickingEntitiesAtEditorXMinusXAndMovingThem) {
+    PutEntity(1, 5, 3, 0, 0);
+    ed->DrawView(0);
+    ed->DrawView(1);
+    ed->CurrentTexture = 2;
+    ed->Pic2DMouseMove(0, 0, 75, 100);  // editor x -3, y 0
+    ed->Pic2DMouseDown(0, kRightButton, 75, 100);
+    ed->Pic2DMouseUp(0, kRightButton);
+    EXPECT_EQ(ed->SelectedKind, "E");
+    EXPECT_EQ(ed->MoveMode, "EMove");
+    EXPECT_EQ(ed->SelectedIndex, 1);
+    EXPECT_EQ(ed->CurrentTexture, 2);
+
+    // Any left press moves it; view 1 sets X and Z and keeps Y.
+    ed->Entities[1].Placement.Y = 8;
+    ed->Pic2DMouseMove(1, 0, 150, 130);  // editor x 5, z 3
+    ed->Pic2DMouseDown(1, kLeftButton, 150, 130);
+    EXPECT_EQ(ed->Entities[1].Placement.X, -5.0f);
+    EXPECT_EQ(ed->Entities[1].Placement.Y, 8.0f);
+    EXPECT_EQ(ed->Entities[1].Placement.Z, 3.0f);
+    ed->Pic2DMouseMove(0, kLeftButton, 120, 60);  // view 0: x 2, y -4
+    EXPECT_EQ(ed->Entities[1].Placement.X, -2.0f);
+    EXPECT_EQ(ed->Entities[1].Placement.Y, -4.0f);
+    EXPECT_EQ(ed->Entities[1].Placement.Z, 3.0f);
+}
+
+TEST_F(ViewsTest, PickingRules) {
+    // Nothing to pick on an empty level.
+    ed->SelectedIndex = 5;
+    ed->PickNearest(0);
+    EXPECT_EQ(ed->SelectedIndex, 0);
+
+    // An item 10000 or more away is never picked.
+    PutBuffer(1, kSquare);
+    ed->Buffers[1].CentreX = 20000;
+    PutEntity(1, 5, -9999.6f, 0, 0);  // editor x 9999.6: rounds to 10000
+    ed->PickNearest(0);
+    EXPECT_EQ(ed->SelectedIndex, 0);
+
+    // Equal distances: buffers before entities; the view's own two axes only.
+    PutBuffer(1, {Vector3{0, 0, 40}, Vector3{0, 0, 40}, Vector3{0, 0, 40}, Vector3{0, 0, 40}});
+    PutEntity(1, 5, 0, 0, 0);
+    ed->PickNearest(0);
+    EXPECT_EQ(ed->SelectedKind, "");
+    EXPECT_EQ(ed->SelectedIndex, 1);
+    ed->PickNearest(0);
+    EXPECT_EQ(ed->SelectedKind, "E");
+    // In view 1 the buffer is 40 away and the entity 0, but the entity is the
+    // selection and skipped: the buffer wins.
+    ed->PickNearest(1);
+    EXPECT_EQ(ed->SelectedKind, "");
+    EXPECT_EQ(ed->MoveMode, "");
+    EXPECT_EQ(ed->SelectedIndex, 1);
+}
+
+}  // namespace
