@@ -1,8 +1,110 @@
+// vimblo replay MAP.vcm SCRIPT: the game's start-up without window, textures
+// or mesh, then one pass per script line, one JSON line of state per pass.
+#include <cstdio>
+#include <string>
+
+#include "engine/modVimblo3D.h"
+#include "game/ReplayScript.h"
+#include "game/modGame.h"
+#include "platform/NullDevice.h"
 #include "records/Error.h"
+#include "records/FileIO.h"
 #include "tools/vimblo/Commands.h"
+#include "tools/vimblo/Json.h"
 
 namespace vimblo {
 
-int ReplayCommand(const Args&) { throw VimbloError("replay is not built yet"); }
+namespace {
+
+void AppendField(std::string& out, const char* name, double value) {
+    out += ",\"";
+    out += name;
+    out += "\":";
+    out += JsonFloat(value);
+}
+
+void AppendInt(std::string& out, const char* name, long long value) {
+    out += ",\"";
+    out += name;
+    out += "\":";
+    out += std::to_string(value);
+}
+
+// {"pass":N,"tick":T,"ran":B,"frame_time":F,"camera":{..},"entities":[..]}
+void AppendPassLine(std::string& out, size_t pass, const ReplayLine& line, PassResult result,
+                    const Game& game) {
+    out += "{\"pass\":";
+    out += std::to_string(pass);
+    AppendInt(out, "tick", line.Tick);
+    out += ",\"ran\":";
+    out += result == PassResult::Skipped ? "false" : "true";
+    AppendField(out, "frame_time", game.FrameTime);
+    out += ",\"camera\":{\"x\":";
+    out += JsonFloat(game.Camera.X);
+    AppendField(out, "y", game.Camera.Y);
+    AppendField(out, "z", game.Camera.Z);
+    out += "},\"entities\":[";
+    const std::vector<EntityRecord>& entities = game.Entity.Entities;
+    for (int i = 1; i <= game.Engine.Scene.EntityCount; ++i) {
+        const EntityRecord& e = entities[size_t(i)];
+        if (i > 1)
+            out += ",";
+        out += "{\"index\":";
+        out += std::to_string(i);
+        AppendInt(out, "kind", e.Kind);
+        AppendField(out, "x", e.Placement.X);
+        AppendField(out, "y", e.Placement.Y);
+        AppendField(out, "z", e.Placement.Z);
+        AppendField(out, "yaw", e.Placement.Yaw);
+        AppendField(out, "pitch", e.Placement.Pitch);
+        AppendField(out, "vx", e.Motion.Velocity.X);
+        AppendField(out, "vy", e.Motion.Velocity.Y);
+        AppendField(out, "vz", e.Motion.Velocity.Z);
+        AppendInt(out, "standing_on", e.Placement.StandingOn);
+        AppendField(out, "fire_delay", e.Motion.FireDelay);
+        AppendInt(out, "hit", e.Motion.Hit);
+        out += "}";
+    }
+    out += "]";
+    if (result == PassResult::Exit)
+        out += ",\"exit\":true";
+    out += "}\n";
+}
+
+}  // namespace
+
+int ReplayCommand(const Args& args) {
+    if (args.size() != 2)
+        throw VimbloError("usage: vimblo replay MAP.vcm SCRIPT");
+    std::vector<uint8_t> bytes = ReadWholeFile(args[1]);
+    std::vector<ReplayLine> lines =
+        ParseReplayScript(std::string(bytes.begin(), bytes.end()), args[1]);
+
+    ReplayInput input;
+    NullDevice device;
+    GameWindow window;
+    Vimblo3D engine;
+    engine.device = &device;
+    engine.MouseDevice = &input;
+    Game game(engine, input, input, input, window);
+    game.MapPath = args[0];
+    game.StartUp(StartUpOptions{.LoadMesh = false, .LoadTextures = false});
+
+    std::string out;
+    for (size_t pass = 1; pass <= lines.size(); ++pass) {
+        const ReplayLine& line = lines[pass - 1];
+        input.Apply(line);
+        PassResult result = game.GameFrame();
+        out.clear();
+        AppendPassLine(out, pass, line, result, game);
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        if (result == PassResult::Exit)
+            break;
+    }
+    std::fflush(stdout);
+    if (std::ferror(stdout))
+        throw VimbloError("could not write the output");
+    return 0;
+}
 
 }  // namespace vimblo

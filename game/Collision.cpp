@@ -1,0 +1,146 @@
+#include "game/Collision.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/Matrix.h"
+#include "engine/modVimblo.h"
+#include "engine/modVimblo3D.h"
+#include "records/Error.h"
+#include "records/Numbers.h"
+
+namespace vimblo {
+
+namespace {
+
+// Probe counts beyond this are outside the game's range (a vertical travel of
+// thousands of units in one pass); the probe refuses them instead of hanging.
+constexpr float kMaxProbeSteps = 32767.0f;
+
+}  // namespace
+
+float Collision::PlaneSide(const Vector3& n, const Vector3& a, const Vector3& p) {
+    float s = float(-(double(n.X) * a.X) - double(n.Y) * a.Y - double(n.Z) * a.Z);
+    return float(double(n.Y) * p.Y + double(n.X) * p.X + double(n.Z) * p.Z + s);
+}
+
+bool Collision::PointOverQuad(const Vector3& p, const CompiledBuffer& q) {
+    const Vector3& c0 = q.Corner[0];
+    const Vector3& c2 = q.Corner[2];
+    Vector3 e01 = Vec3Subtract(c0, q.Corner[1]);
+    Vector3 e03 = Vec3Subtract(c0, q.Corner[3]);
+    Vector3 e21 = Vec3Subtract(c2, q.Corner[1]);
+    Vector3 e23 = Vec3Subtract(c2, q.Corner[3]);
+    Vector3 n = Vec3Cross(e01, e03);
+    if (PlaneSide(e01, c0, p) > 0)
+        return false;
+    if (PlaneSide(e03, c0, p) > 0)
+        return false;
+    if (PlaneSide(e21, c2, p) > 0)
+        return false;
+    if (PlaneSide(e23, c2, p) > 0)
+        return false;
+    double lengthSquared = double(n.Y) * n.Y + double(n.X) * n.X + double(n.Z) * n.Z;
+    // Corners on one line or point: no plane to project onto.
+    if (lengthSquared == 0)
+        return false;
+    float d = float(-(double(n.X) * c0.X) - double(n.Y) * c0.Y - double(n.Z) * c0.Z);
+    float t =
+        float(-((double(n.Y) * p.Y + double(n.X) * p.X + double(n.Z) * p.Z + d) / lengthSquared));
+    NearestPoint = Vector3{float(double(n.X) * t + p.X), float(double(n.Y) * t + p.Y),
+                           float(double(n.Z) * t + p.Z)};
+    NearestDistance = Distance3D(p, NearestPoint);
+    return true;
+}
+
+int16_t Collision::NearestBuffer(const Vector3& p) {
+    return NearestBufferLinear(p);
+}
+
+int16_t Collision::NearestBufferLinear(const Vector3& p) {
+    float best = kSearchRadius;
+    int16_t result = 0;
+    Vector3 bestPoint;
+    const auto& quads = engine_.CompiledBuffers;
+    int last = std::min<int>(engine_.Scene.BufferCount, int(quads.size()) - 1);
+    for (int i = 1; i <= last; ++i) {
+        if (PointOverQuad(p, quads[size_t(i)]) && NearestDistance < best) {
+            best = NearestDistance;
+            result = int16_t(i);
+            bestPoint = NearestPoint;
+        }
+    }
+    NearestDistance = best;
+    NearestPoint = bestPoint;
+    return result;
+}
+
+int16_t Collision::ProbeGround(Vector3& pos, const float& height, const float& dz) {
+    MoveAllowed = kFalse;
+    float c = 2.0f * std::fabs(height + dz);
+    if (!(c <= kMaxProbeSteps)) {
+        throw VimbloError("ground probe: a vertical travel of " + std::to_string(height + dz) +
+                          " units in one step is outside the game's range");
+    }
+    pos.Z = pos.Z - height;
+    Vector3 probe = pos;
+    float k = 1.0f;
+    int16_t met = 0;
+    bool found = false;
+    while (k <= c) {
+        probe.Z = probe.Z + 0.5f;
+        met = NearestBuffer(probe);
+        if (met != 0 && NearestDistance <= kContactDistance) {
+            found = true;
+            break;
+        }
+        pos.Z = probe.Z;
+        k = k + 1.0f;
+    }
+    if (!found) {
+        // The rest of the travel that the half-unit steps did not cover.
+        probe.Z = float(double(probe.Z) + (double(c) - k + 1.0) / 2.0);
+        met = NearestBuffer(probe);
+        if (met == 0 || NearestDistance > kContactDistance) {
+            pos.Z = probe.Z;
+            MoveAllowed = kTrue;
+            return 0;
+        }
+    }
+    // Met at the first probe point: something stands at head height.
+    if (k > 1.0f)
+        MoveAllowed = kTrue;
+    return met;
+}
+
+void Collision::MoveWithCollision(const Vector3& disp, CameraRecord& place) {
+    float length = Distance2D(0, 0, disp.X, disp.Y);
+    int16_t n = CInt(2.0 * double(length));
+    if (n == 0)
+        n = 1;
+    const float height = 2.0f;
+    // N + 1 passes: an unobstructed move covers (N + 1) / N of the displacement.
+    for (int pass = 0; pass <= n; ++pass) {
+        CameraRecord candidate = place;
+        candidate.X = float(double(candidate.X) + double(disp.X) / n);
+        Vector3 pos{candidate.X, candidate.Y, candidate.Z};
+        int16_t quad = ProbeGround(pos, height, disp.Z);
+        candidate.Z = pos.Z;
+        if (MoveAllowed == kTrue) {
+            place = candidate;
+            place.StandingOn = quad;
+        }
+        candidate = place;
+        candidate.Y = float(double(candidate.Y) + double(disp.Y) / n);
+        pos = Vector3{candidate.X, candidate.Y, candidate.Z};
+        quad = ProbeGround(pos, height, disp.Z);
+        candidate.Z = pos.Z;
+        if (MoveAllowed == kTrue) {
+            place = candidate;
+            place.StandingOn = quad;
+        }
+    }
+}
+
+}  // namespace vimblo

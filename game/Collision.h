@@ -1,0 +1,57 @@
+// Contact between points and the map's quads: the nearest-quad query, the
+// vertical ground probe and the movement with collision. All in the world
+// frame, on the Corner fields of the map's compiled quads.
+#pragma once
+
+#include <cstdint>
+
+#include "records/Records.h"
+
+namespace vimblo {
+
+class Vimblo3D;
+
+class Collision {
+  public:
+    // Reads engine.Scene.BufferCount and engine.CompiledBuffers at every query.
+    explicit Collision(const Vimblo3D& engine) : engine_(engine) {}
+
+    // Results of the last query, read by callers right after it.
+    Vector3 NearestPoint;       // foot of the query point on the quad's plane
+    float NearestDistance = 0;  // distance to NearestPoint; 10 when none found
+    int16_t MoveAllowed = 0;    // set by ProbeGround: -1 the move may be taken
+
+    // Search radius of NearestBuffer: a quad counts only when strictly nearer.
+    static constexpr float kSearchRadius = 10.0f;
+    // A probe point has met a quad at this distance or nearer.
+    static constexpr float kContactDistance = 1.5f;
+
+    // N . (P - A), rounded once.
+    static float PlaneSide(const Vector3& n, const Vector3& a, const Vector3& p);
+
+    // True when P lies in the prism over quad `q` (and then sets NearestPoint
+    // and NearestDistance). A quad whose corners span no plane is never over.
+    bool PointOverQuad(const Vector3& p, const CompiledBuffer& q);
+
+    // Index (from 1) of the nearest quad that P lies over, within the search
+    // radius; 0 for none. Ties keep the lower index.
+    int16_t NearestBuffer(const Vector3& p);
+    int16_t NearestBufferByValue(Vector3 p) { return NearestBuffer(p); }
+
+    // The reference query: every quad 1..BufferCount in index order.
+    int16_t NearestBufferLinear(const Vector3& p);
+
+    // Walks down from `height` above `pos` through |height + dz| in half units
+    // and returns the first quad met within 1.5 (0 for none); sets MoveAllowed
+    // and leaves pos.Z at the last height that met nothing.
+    int16_t ProbeGround(Vector3& pos, const float& height, const float& dz);
+
+    // Moves `place` by `disp` in 2 * |horizontal disp| (at least 1) sub-steps,
+    // each made twice (N + 1 passes), x then y, every half-pass probed.
+    void MoveWithCollision(const Vector3& disp, CameraRecord& place);
+
+  private:
+    const Vimblo3D& engine_;
+};
+
+}  // namespace vimblo

@@ -1,0 +1,59 @@
+// Reading a compiled map into the engine's tables and the entity table.
+#include <utility>
+
+#include "engine/modVimblo3D.h"
+#include "game/modGame.h"
+#include "records/Error.h"
+
+namespace vimblo {
+
+std::vector<std::string> TextureIndexProblems(const CompiledMap& map, const std::string& file) {
+    std::vector<std::string> problems;
+    const int16_t top = map.Header.TextureCount;
+    for (size_t i = 1; i < map.Buffers.size(); ++i) {
+        int16_t t = map.Buffers[i].TextureIndex;
+        if (t >= 0 && t <= top)
+            continue;
+        uint64_t offset = kMapHeaderSize + uint64_t(i) * kCompiledBufferSize;
+        problems.push_back(FileError(file, offset,
+                                     "quad " + std::to_string(i) + " has TextureIndex " +
+                                         std::to_string(t) + ", outside the texture table 0.." +
+                                         std::to_string(top))
+                               .what());
+    }
+    return problems;
+}
+
+void Game::LoadMap(const std::string& path) {
+    // The reader refuses negative counts, short files and unsafe names.
+    CompiledMap map = ReadCompiledMap(path);
+    std::vector<std::string> problems = TextureIndexProblems(map, path);
+    if (!problems.empty())
+        throw VimbloError(problems.front());
+
+    std::vector<TextureHandle> textures(size_t(map.Header.TextureCount) + 1, 0);
+    if (loadTextures_) {
+        for (size_t i = 0; i < textures.size(); ++i) {
+            const std::string& name = map.TextureNames[i];
+            std::string what = path + ": texture " + std::to_string(i);
+            if (name.empty())
+                throw VimbloError(what + " has an empty name");
+            try {
+                textures[i] = Engine.device->CreateTextureFromFile(Engine.DataPath(name));
+            } catch (const VimbloError& e) {
+                for (size_t j = 0; j < i; ++j)
+                    Engine.device->ReleaseTexture(textures[j]);
+                throw VimbloError(what + " \"" + name + "\": " + e.what());
+            }
+        }
+    }
+
+    Engine.Scene = map.Header;
+    Engine.CompiledBuffers = std::move(map.Buffers);
+    Engine.VertexBuffers.assign(size_t(Engine.Scene.BufferCount) + 1, 0);
+    Engine.Textures = std::move(textures);
+    Entity.Entities = std::move(map.Entities);
+    Engine.device->SetRenderState(D3DRS_AMBIENT, Engine.Scene.Ambient);
+}
+
+}  // namespace vimblo

@@ -1,1 +1,0 @@
-// Game runtime; see the files beside this one.

@@ -1,0 +1,138 @@
+#include "game/ReplayScript.h"
+
+#include <charconv>
+#include <limits>
+#include <string_view>
+
+#include "records/Error.h"
+
+namespace vimblo {
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+template <typename Int>
+bool ParseWhole(std::string_view text, Int& out) {
+    if (text.empty())
+        return false;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// The key bits of a KEYS field, or an error message.
+std::string ParseKeys(std::string_view field, uint8_t& keys) {
+    keys = 0;
+    if (field == "-")
+        return "";
+    size_t start = 0;
+    while (true) {
+        size_t comma = field.find(',', start);
+        std::string_view name = field.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        bool known = false;
+        for (size_t k = 0; k < kReplayKeys.size(); ++k) {
+            if (name == kReplayKeys[k].Name) {
+                keys = uint8_t(keys | (1u << k));
+                known = true;
+            }
+        }
+        if (!known) {
+            return "unknown key '" + std::string(name) +
+                   "' (keys are -, or a comma list of Escape,W,S,A,D,Tab,Space,Shift)";
+        }
+        if (comma == std::string_view::npos)
+            return "";
+        start = comma + 1;
+    }
+}
+
+int32_t ClampMotion(int64_t v) {
+    if (v > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (v < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    return int32_t(v);
+}
+
+}  // namespace
+
+std::vector<ReplayLine> ParseReplayScript(const std::string& text, const std::string& name) {
+    std::vector<ReplayLine> lines;
+    std::string_view all(text);
+    size_t lineNumber = 0;
+    size_t pos = 0;
+    while (pos < all.size()) {
+        size_t end = all.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = all.size();
+        std::string_view line = all.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNumber;
+
+        std::vector<std::string_view> fields;
+        size_t i = 0;
+        while (i < line.size()) {
+            while (i < line.size() && IsBlank(line[i]))
+                ++i;
+            size_t start = i;
+            while (i < line.size() && !IsBlank(line[i]))
+                ++i;
+            if (i > start)
+                fields.push_back(line.substr(start, i - start));
+        }
+        if (fields.empty() || fields[0][0] == '#')
+            continue;
+
+        auto fail = [&](const std::string& what) {
+            return VimbloError(name + ": line " + std::to_string(lineNumber) + ": " + what);
+        };
+        if (fields.size() != 4) {
+            throw fail("expected TICK KEYS DX DY, found " + std::to_string(fields.size()) +
+                       " fields");
+        }
+        ReplayLine r;
+        r.LineNumber = lineNumber;
+        if (!ParseWhole(fields[0], r.Tick)) {
+            throw fail("TICK '" + std::string(fields[0]) + "' is not a whole number 0..4294967295");
+        }
+        std::string keyProblem = ParseKeys(fields[1], r.Keys);
+        if (!keyProblem.empty())
+            throw fail(keyProblem);
+        if (!ParseWhole(fields[2], r.DX) || !ParseWhole(fields[3], r.DY)) {
+            throw fail("DX DY '" + std::string(fields[2]) + " " + std::string(fields[3]) +
+                       "' are not two 32-bit whole numbers");
+        }
+        lines.push_back(r);
+    }
+    return lines;
+}
+
+void ReplayInput::Apply(const ReplayLine& line) {
+    tick_ = line.Tick;
+    keys_ = line.Keys;
+    pendingX_ += line.DX;
+    pendingY_ += line.DY;
+}
+
+int16_t ReplayInput::GetKeyState(uint8_t virtualKey) {
+    for (size_t k = 0; k < kReplayKeys.size(); ++k) {
+        if (kReplayKeys[k].VirtualKey == virtualKey && (keys_ & (1u << k)))
+            return kKeyDownState;
+    }
+    return 0;
+}
+
+MouseState ReplayInput::GetDeviceStateMouse() {
+    MouseState m;
+    // The device reports 32-bit motion; larger sums saturate.
+    m.lX = ClampMotion(pendingX_);
+    m.lY = ClampMotion(pendingY_);
+    pendingX_ = 0;
+    pendingY_ = 0;
+    return m;
+}
+
+}  // namespace vimblo

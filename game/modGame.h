@@ -1,0 +1,106 @@
+// The game's spine: the start-up, one pass of the frame loop (timing, player
+// steps, entity pass), the frame time and map loading. Platform services come
+// in through interfaces, so the same passes run in the game window and
+// headless (the vimblo tool, tests) on a NullDevice with scripted input.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/Collision.h"
+#include "game/modVimbloAI.h"
+#include "game/modVimbloEntity.h"
+#include "game/modVimbloInput.h"
+#include "platform/Device.h"
+#include "platform/Input.h"
+#include "records/MapFiles.h"
+#include "records/Records.h"
+
+namespace vimblo {
+
+class Vimblo3D;
+
+// What the game asks of its window; the headless runs leave it all empty.
+class GameWindow {
+  public:
+    virtual ~GameWindow() = default;
+    // Where the device draws; null for a device that draws nowhere.
+    virtual RenderTarget* Target() { return nullptr; }
+    virtual void Show() {}
+    virtual void UnloadSelectionWindow() {}
+    // Tab: minimise the game window (the loop keeps running).
+    virtual void Minimise() {}
+};
+
+// Which parts of the start-up touch files beyond the map.
+struct StartUpOptions {
+    bool LoadMesh = true;      // the enemy mesh "Data/tiger.x"
+    bool LoadTextures = true;  // the map's bitmaps from Data/
+};
+
+// What one pass of the frame loop did.
+enum class PassResult {
+    Skipped,  // 0 ms or more than 500 ms since the last pass: only messages
+    Ran,
+    Exit,  // Escape was pressed: the program ends (exit code 0)
+};
+
+constexpr const char* kEnemyMeshFile = "Data/tiger.x";
+
+class Game {
+  public:
+    Game(Vimblo3D& engine, Clock& clock, Keyboard& keyboard, MessagePump& pump, GameWindow& window);
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    std::string MapPath;
+    float FrameTime = 0;    // seconds of the current pass, 0.001..0.5 once set
+    uint32_t LastTick = 0;  // tick of the last pass that found elapsed time
+    int16_t PlayerIndex = 0;
+    CameraRecord Camera;  // the view of this pass, the player 2 units up
+
+    Vimblo3D& Engine;
+    VimbloInput Input;
+    Collision Collide;
+    VimbloEntity Entity;
+    VimbloAI AI;
+
+    // Constants of the player steps.
+    static constexpr uint32_t kMaxElapsedMs = 500;
+    static constexpr float kWalkSpeed = 7.0f;
+    static constexpr float kJumpVelocity = -5.0f;
+    static constexpr float kFireDelay = 0.1f;
+    static constexpr float kEyeHeight = 2.0f;
+
+    // Device, mesh, map, vertex buffers, the player and the enemy entries.
+    void StartUp(const StartUpOptions& options = {});
+    // One pass of the loop.
+    PassResult GameFrame();
+
+    void SetFrameTime(float seconds) { FrameTime = seconds; }
+    float ScaleByFrameTime(float value) const { return value * FrameTime; }
+    Vector3 ScaleVectorByFrameTime(const Vector3& v) const {
+        return Vector3{ScaleByFrameTime(v.X), ScaleByFrameTime(v.Y), ScaleByFrameTime(v.Z)};
+    }
+
+    // Reads the compiled map at `path` into Scene, CompiledBuffers, Textures
+    // and Entities and sets the ambient light. Nothing is replaced when the
+    // file is refused.
+    void LoadMap(const std::string& path);
+
+  private:
+    // Escape to the fired shot; false when Escape ended the program.
+    bool PlayerSteps();
+
+    Clock& clock_;
+    MessagePump& pump_;
+    GameWindow& window_;
+    bool loadTextures_ = true;
+};
+
+// Every quad whose TextureIndex lies outside the map's texture table, one
+// message each, naming `file`, the offset and the quad.
+std::vector<std::string> TextureIndexProblems(const CompiledMap& map, const std::string& file);
+
+}  // namespace vimblo

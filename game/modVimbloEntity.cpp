@@ -1,0 +1,126 @@
+#include "game/modVimbloEntity.h"
+
+#include <string>
+
+#include "engine/clsVimbloMesh.h"
+#include "engine/modVimblo.h"
+#include "engine/modVimblo3D.h"
+#include "game/modGame.h"
+#include "records/Error.h"
+#include "records/Numbers.h"
+
+namespace vimblo {
+
+namespace {
+
+// Past this travel in one pass, unit steps no longer count the budget down
+// (float spacing exceeds 1): such a projectile is refused, not run for ever.
+constexpr float kMaxProjectileTravel = 16777216.0f;
+
+}  // namespace
+
+int16_t VimbloEntity::NewEntity() {
+    MapHeader& scene = game_.Engine.Scene;
+    for (int i = 1; i <= scene.EntityCount; ++i) {
+        if (Entities[size_t(i)].Kind == kKindFree)
+            return int16_t(i);
+    }
+    scene.EntityCount = Add16(scene.EntityCount, 1);
+    Entities.resize(size_t(scene.EntityCount) + 1);
+    return scene.EntityCount;
+}
+
+void VimbloEntity::FireProjectile(const CameraRecord& source) {
+    int16_t index = NewEntity();
+    EntityRecord& e = Entities[size_t(index)];
+    e.Placement = source;
+    e.Placement.Aux1 = 0.1f;
+    e.Placement.Aux2 = 0.1f;
+    e.Shot.Speed = 0;
+    e.Shot.Tag = 5;
+    e.Kind = kKindProjectile;
+}
+
+void VimbloEntity::MoveAlongDir(CameraRecord& placement, float distance) {
+    placement.X = float(double(placement.X) + double(placement.Dir.X) * distance);
+    placement.Y = float(double(placement.Y) + double(placement.Dir.Y) * distance);
+    placement.Z = float(double(placement.Z) + double(placement.Dir.Z) * distance);
+}
+
+ShotResult VimbloEntity::StepProjectile(CameraRecord& placement, const float& speed) {
+    ShotResult result;
+    float budget = speed == 0 ? kInstantShotTravel : game_.ScaleByFrameTime(speed);
+    if (budget > kMaxProjectileTravel) {
+        throw VimbloError("projectile: a travel of " + std::to_string(budget) +
+                          " units in one pass is outside the game's range");
+    }
+    Collision& collide = game_.Collide;
+    while (budget > 0) {
+        int16_t q = collide.NearestBufferByValue(Vector3{placement.X, placement.Y, placement.Z});
+        float d = collide.NearestDistance;
+        if (d < 0.1 && q != 0) {
+            result.SurfaceHit = kTrue;
+            result.HitPoint = collide.NearestPoint;
+            result.HitQuad = q;
+            break;
+        }
+        float step;
+        if (budget > 0.1 && d < 1 && q != 0) {
+            step = 0.1f;
+        } else {
+            step = budget < 1 ? budget : 1.0f;
+        }
+        MoveAlongDir(placement, step);
+        budget = budget - step;
+        // The enemy test follows every step; a hit does not stop the shot.
+        EntityRecord& enemy = Entities[kEnemyIndex];
+        if (Distance3D(placement, enemy.Placement) < 2)
+            enemy.Motion.Hit = kTrue;
+    }
+    return result;
+}
+
+void VimbloEntity::UpdateActor(int16_t index) {
+    EntityRecord& e = Entities[size_t(index)];
+    Vector3& velocity = e.Motion.Velocity;
+    // Not a clamp: VelZ stops growing at the first value that reaches 5.
+    if (velocity.Z < kFallSpeedLimit)
+        velocity.Z = velocity.Z + game_.ScaleByFrameTime(kGravity);
+    Vector3 displacement = game_.ScaleVectorByFrameTime(velocity);
+    game_.Collide.MoveWithCollision(displacement, e.Placement);
+    if (e.Motion.FireDelay > 0) {
+        e.Motion.FireDelay = e.Motion.FireDelay - game_.ScaleByFrameTime(1);
+    } else {
+        e.Motion.FireDelay = 0;
+    }
+}
+
+void VimbloEntity::EntityPass() {
+    Vimblo3D& engine = game_.Engine;
+    // Entries added during the pass wait for the next one.
+    const int16_t count = engine.Scene.EntityCount;
+    for (int16_t i = 1; i <= count; ++i) {
+        EntityRecord& e = Entities[size_t(i)];
+        if (e.Kind != kKindFree)
+            DirectionFromAngles(e.Placement);
+        if (e.Kind == kKindProjectile) {
+            ShotResult r = StepProjectile(e.Placement, e.Shot.Speed);
+            if (e.Shot.Speed == 0 || r.SurfaceHit == kTrue)
+                e.Kind = kKindFree;
+        } else if (e.Kind == kKindActor) {
+            if (i != game_.PlayerIndex) {
+                // Headless runs load no mesh; the game always has entry 1.
+                if (engine.Meshes.size() > 1 && engine.Meshes[1]) {
+                    engine.Meshes[1]->DrawMesh(e.Placement.X, e.Placement.Y, e.Placement.Z + 1.0f,
+                                               e.Placement.YawRad, e.Placement.PitchRad,
+                                               e.Motion.Hit);
+                }
+                game_.AI.ChasePlayer(i);
+                e.Motion.Hit = kFalse;
+            }
+            UpdateActor(i);
+        }
+    }
+}
+
+}  // namespace vimblo

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/modVimblo3D.h"
+#include "game/Collision.h"
+#include "tests/game/GameRig.h"
+
+namespace vimblo {
+namespace {
+
+using test::Floor;
+using test::Quad;
+using test::WallX;
+
+// The map's quads (1..) in an engine, and a collision object reading them.
+struct Level {
+    Vimblo3D engine;
+    Collision collide{engine};
+    explicit Level(const std::vector<CompiledBuffer>& quads) {
+        engine.CompiledBuffers.push_back(CompiledBuffer{});
+        engine.CompiledBuffers.insert(engine.CompiledBuffers.end(), quads.begin(), quads.end());
+        engine.Scene.BufferCount = int16_t(quads.size());
+    }
+};
+
+TEST(NearestBuffer, OverTheQuadAndWithinTheSearchRadius) {
+    // Floor 0..4 x 0..4 at height 0.
+    struct Case {
+        Vector3 p;
+        bool found;
+        float distance;
+    };
+    const Case cases[] = {
+        {{1, 1, -3}, true, 3},       {{0, 2, -1}, true, 1},  // on a bounding plane: counts as over
+        {{4, 4, -1}, true, 1},                               // on the opposite corner's planes
+        {{4.01f, 2, -1}, false, 10}, {{-0.01f, 2, -1}, false, 10}, {{2, 2, -9.99f}, true, 9.99f},
+        {{2, 2, -10}, false, 10},                           // at the radius: not strictly nearer
+        {{2, 2, -100}, false, 10},   {{2, 2, 2}, true, 2},  // below the floor counts the same
+    };
+    for (const Case& c : cases) {
+        Level level({Floor(0, 0, 4, 4, 0)});
+        int16_t q = level.collide.NearestBuffer(c.p);
+        EXPECT_EQ(q, c.found ? 1 : 0) << c.p.X << "," << c.p.Y << "," << c.p.Z;
+        EXPECT_FLOAT_EQ(level.collide.NearestDistance, c.distance);
+        if (c.found) {
+            EXPECT_FLOAT_EQ(level.collide.NearestPoint.X, c.p.X);
+            EXPECT_FLOAT_EQ(level.collide.NearestPoint.Y, c.p.Y);
+            EXPECT_FLOAT_EQ(level.collide.NearestPoint.Z, 0);
+        } else {
+            EXPECT_EQ(level.collide.NearestPoint.X, 0);
+            EXPECT_EQ(level.collide.NearestPoint.Z, 0);
+        }
+    }
+}
+
+TEST(NearestBuffer, FarFromAPointOverTheQuadIsStillOver) {
+    Level level({Floor(0, 0, 4, 4, 0)});
+    EXPECT_TRUE(level.collide.PointOverQuad({2, 2, -100}, level.engine.CompiledBuffers[1]));
+    EXPECT_FLOAT_EQ(level.collide.NearestDistance, 100);
+}
+
+TEST(NearestBuffer, NearerQuadWinsAndTiesKeepTheLowerIndex) {
+    Level level({Floor(0, 0, 4, 4, 0), Floor(0, 0, 4, 4, -2), Floor(0, 0, 4, 4, -2)});
+    EXPECT_EQ(level.collide.NearestBuffer({1, 1, -3}), 2);
+    EXPECT_FLOAT_EQ(level.collide.NearestDistance, 1);
+    Level tie({Floor(0, 0, 4, 4, 0), Floor(0, 0, 4, 4, -2)});
+    EXPECT_EQ(tie.collide.NearestBuffer({1, 1, -1}), 1);
+}
+
+TEST(NearestBuffer, QuadSpanningNoPlaneIsNeverOver) {
+    // All corners on one line, and all four at one point.
+    Level level({Quad({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}),
+                 Quad({1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1})});
+    for (Vector3 p : {Vector3{1, 0, 0}, Vector3{1, 1, 1}, Vector3{1.5f, 0, -1}}) {
+        EXPECT_FALSE(level.collide.PointOverQuad(p, level.engine.CompiledBuffers[1]));
+        EXPECT_FALSE(level.collide.PointOverQuad(p, level.engine.CompiledBuffers[2]));
+        EXPECT_EQ(level.collide.NearestBuffer(p), 0);
+        EXPECT_EQ(level.collide.NearestDistance, 10);
+    }
+}
+
+TEST(NearestBuffer, WallFoundSideways) {
+    Level level({WallX(5, -3, 3, -10, 10)});
+    EXPECT_EQ(level.collide.NearestBuffer({4, 0, 0}), 1);
+    EXPECT_FLOAT_EQ(level.collide.NearestDistance, 1);
+    EXPECT_FLOAT_EQ(level.collide.NearestPoint.X, 5);
+    EXPECT_EQ(level.collide.NearestBuffer({4, 3.5f, 0}), 0) << "beside the wall's edge";
+}
+
+TEST(ProbeGround, WalksDownInHalfUnitsFromTwoAbove) {
+    // The position is at height 0; the floor lies `depth` below it (world z
+    // grows downward). With Height 2 the probe points are 1.5, 1.0, 0.5, 0
+    // above the position (for Dz 0), then the partial step.
+    struct Case {
+        float depth, dz;
+        bool met;
+        bool allowed;
+        float endZ;  // Pos.Z afterwards
+    };
+    const Case cases[] = {
+        {1.6f, 0, false, true, 0},       // nothing within 1.5: airborne, falls Dz
+        {1.5f, 0, true, true, -0.5f},    // met at the probe at 0
+        {1.0f, 0, true, true, -1.0f},    // met at the probe 0.5 up
+        {0.5f, 0, true, true, -1.5f},    // a floor 1.0 above the old one is climbed
+        {0.0f, 0, true, false, -2.0f},   // met at the first probe: refused
+        {-1.4f, 0, true, false, -2.0f},  // something at head height
+        {1.55f, 0.1f, true, true, 0},    // met at the partial step 0.1 below
+        {1.65f, 0.1f, false, true, 0.1f},
+        {1.85f, 0.25f, false, true, 0.25f},  // C = 4.5: partial step of 0.25
+        {1.75f, 0.25f, true, true, 0},
+        {2.4f, 1.0f, true, true, 0.5f},  // C = 6: probes down to 1.0 below
+        {20, 2.5f, false, true, 2.5f},   // nothing below: the whole Dz
+    };
+    for (const Case& c : cases) {
+        Level level({Floor(-5, -5, 5, 5, c.depth)});
+        Vector3 pos{0, 0, 0};
+        const float height = 2.0f;
+        int16_t quad = level.collide.ProbeGround(pos, height, c.dz);
+        EXPECT_EQ(quad, c.met ? 1 : 0) << "depth " << c.depth << " dz " << c.dz;
+        EXPECT_EQ(level.collide.MoveAllowed, c.allowed ? kTrue : kFalse) << "depth " << c.depth;
+        EXPECT_NEAR(pos.Z, c.endZ, 1e-6) << "depth " << c.depth << " dz " << c.dz;
+    }
+}
+
+TEST(ProbeGround, VerticalTravelBeyondRangeIsAnErrorNotAHang) {
+    Level level({});
+    Vector3 pos;
+    const float height = 2.0f;
+    for (float dz : {1e9f, INFINITY, NAN}) {
+        EXPECT_THROW(level.collide.ProbeGround(pos, height, dz), VimbloError) << dz;
+    }
+}
+
+TEST(MoveWithCollision, UnobstructedMoveCoversNPlusOneOverN) {
+    struct Case {
+        float dx, dy;
+        float expectX, expectY;
+    };
+    const Case cases[] = {
+        {0.3f, 0, 0.6f, 0},      // N = round(0.6) = 1: twice the displacement
+        {1, 0, 1.5f, 0},         // N = 2: three passes of 0.5
+        {1.25f, 0, 1.875f, 0},   // 2L = 2.5: N = 2 (ties to even)
+        {1.75f, 0, 2.1875f, 0},  // 2L = 3.5: N = 4
+        {0, -0.2f, 0, -0.4f},   {0.6f, 0.8f, 0.9f, 1.2f},  // L = 1: N = 2 on both axes
+        {0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Level level({});
+        CameraRecord place;
+        place.StandingOn = 7;
+        level.collide.MoveWithCollision({c.dx, c.dy, 0}, place);
+        EXPECT_NEAR(place.X, c.expectX, 1e-5) << c.dx << "," << c.dy;
+        EXPECT_NEAR(place.Y, c.expectY, 1e-5) << c.dx << "," << c.dy;
+        EXPECT_EQ(place.Z, 0);
+        EXPECT_EQ(place.StandingOn, 0) << "nothing met: airborne";
+    }
+}
+
+TEST(MoveWithCollision, EveryHalfPassAppliesTheWholeDz) {
+    Level level({});
+    CameraRecord place;
+    level.collide.MoveWithCollision({0, 0, 0.5f}, place);
+    EXPECT_FLOAT_EQ(place.Z, 2.0f) << "2 (N + 1) half-passes of 0.5";
+    CameraRecord moving;
+    level.collide.MoveWithCollision({1, 0, 0.25f}, moving);
+    EXPECT_FLOAT_EQ(moving.Z, 1.5f) << "N = 2: six half-passes of 0.25";
+}
+
+TEST(MoveWithCollision, ClimbsALowStepAndIsBlockedByAHighOne) {
+    // Resting 1.55 above floor 1 (height 0), moving -x onto floor 2 (x < 0).
+    // A step is climbed when it rises less than the height the actor rests
+    // at above its floor (the first probe point is 1.5 above the position).
+    struct Case {
+        float rise;
+        float expectX, expectZ;
+        int16_t expectStandingOn;
+    };
+    const Case cases[] = {
+        {1.0f, -0.2f, -2.55f, 2},
+        {1.6f, 0.1f, -1.55f, 1},
+        {2.5f, 0.1f, -1.55f, 1},
+    };
+    for (const Case& c : cases) {
+        Level level({Floor(0, -5, 10, 5, 0), Floor(-10, -5, -0.05f, 5, -c.rise)});
+        CameraRecord place;
+        place.X = 0.4f;
+        place.Z = -1.55f;
+        place.StandingOn = 1;
+        // N = 1: two passes of -0.3 in x.
+        level.collide.MoveWithCollision({-0.3f, 0, 0.1f}, place);
+        EXPECT_NEAR(place.X, c.expectX, 1e-5) << "rise " << c.rise;
+        EXPECT_NEAR(place.Z, c.expectZ, 1e-5) << "rise " << c.rise;
+        EXPECT_EQ(place.StandingOn, c.expectStandingOn) << "rise " << c.rise;
+    }
+}
+
+TEST(MoveWithCollision, WallAtHeadHeightStopsTheMove) {
+    Level level({Floor(-10, -10, 10, 10, 0), WallX(1, -5, 5, -10, 0)});
+    CameraRecord place;
+    place.X = -3;
+    place.Z = -1.55f;
+    for (int i = 0; i < 20; ++i)
+        level.collide.MoveWithCollision({0.1f, 0, 0.1f}, place);
+    // Refused once the wall lies within 1.5 of the probe point.
+    EXPECT_LT(place.X, -0.5f);
+    EXPECT_GT(place.X, -0.71f);
+    EXPECT_EQ(place.StandingOn, 1);
+}
+
+TEST(MoveWithCollision, HorizontalStepsBeyond16BitsAreAnError) {
+    Level level({});
+    CameraRecord place;
+    EXPECT_THROW(level.collide.MoveWithCollision({20000, 0, 0}, place), VimbloError);
+    EXPECT_THROW(level.collide.MoveWithCollision({NAN, 0, 0}, place), VimbloError);
+}
+
+}  // namespace
+}  // namespace vimblo

@@ -1,0 +1,223 @@
+// The vimblo tool's replay and validate commands, run as processes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Image.h"
+#include "records/Names.h"
+#include "tests/game/GameRig.h"
+
+namespace vimblo {
+namespace {
+
+using test::Actor;
+using test::Floor;
+using test::MakeMap;
+using test::TempPath;
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::string ReadText(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string Quote(const std::string& s) {
+    return "'" + s + "'";
+}
+
+Outcome RunVimblo(const std::string& args) {
+    const char* bin = std::getenv("VIMBLO_BIN");
+    EXPECT_NE(bin, nullptr) << "VIMBLO_BIN is not set";
+    TempPath out(".out"), err(".err");
+    std::string command = Quote(std::string(bin ? bin : ".") + "/vimblo") + " " + args + " >" +
+                          Quote(out.str()) + " 2>" + Quote(err.str()) + " </dev/null";
+    int status = std::system(command.c_str());
+    Outcome o;
+    o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    o.out = ReadText(out.str());
+    o.err = ReadText(err.str());
+    return o;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream s(text);
+    for (std::string line; std::getline(s, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+const char kZeroEntity[] =
+    "\"x\":0,\"y\":0,\"z\":0,\"yaw\":0,\"pitch\":0,\"vx\":0,\"vy\":0,\"vz\":0,"
+    "\"standing_on\":0,\"fire_delay\":0,\"hit\":0}";
+
+class ReplayTool : public ::testing::Test {
+  protected:
+    TempPath map{".vcm"}, script{".txt"};
+    void SetUp() override { WriteCompiledMap(map.str(), MakeMap({})); }
+    Outcome Replay(const std::string& text) {
+        WriteText(script.str(), text);
+        return RunVimblo("replay " + Quote(map.str()) + " " + Quote(script.str()));
+    }
+};
+
+TEST_F(ReplayTool, OneJsonLinePerPassInTheDocumentedForm) {
+    Outcome o = Replay("# start\n1000 - 0 0\n\n1020 W 0 0\n");
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    std::vector<std::string> lines = Lines(o.out);
+    ASSERT_EQ(lines.size(), 2u) << o.out;
+    EXPECT_EQ(lines[0], std::string("{\"pass\":1,\"tick\":1000,\"ran\":false,\"frame_time\":0,") +
+                            "\"camera\":{\"x\":0,\"y\":0,\"z\":0},\"entities\":[" +
+                            "{\"index\":1,\"kind\":5," + kZeroEntity + "," +
+                            "{\"index\":2,\"kind\":5," + kZeroEntity + "]}");
+    // The second pass runs: 20 ms, the camera 2 up from the player, gravity.
+    EXPECT_EQ(lines[1].rfind("{\"pass\":2,\"tick\":1020,\"ran\":true,\"frame_time\":0.0199999996,"
+                             "\"camera\":{\"x\":0,\"y\":0,\"z\":-2},",
+                             0),
+              0u)
+        << lines[1];
+    EXPECT_NE(lines[1].find("\"vz\":0.199999988"), std::string::npos) << lines[1];
+}
+
+TEST_F(ReplayTool, EscapeEndsTheReplayWithExitCodeZero) {
+    Outcome o = Replay("1000 - 0 0\n1010 - 0 0\n1020 Escape 0 0\n1030 - 0 0\n");
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    std::vector<std::string> lines = Lines(o.out);
+    ASSERT_EQ(lines.size(), 3u) << o.out;
+    EXPECT_EQ(
+        lines[2].rfind("{\"pass\":3,\"tick\":1020,\"ran\":true,\"frame_time\":0.00999999978,", 0),
+        0u)
+        << lines[2];
+    EXPECT_NE(lines[2].find("}],\"exit\":true}"), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[1].find("exit"), std::string::npos);
+}
+
+TEST_F(ReplayTool, UnreadableLineIsAnErrorNamingItsLineNumber) {
+    Outcome o = Replay("1000 - 0 0\n# fine\n1020 Jump 0 0\n");
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.out, "") << "nothing runs";
+    EXPECT_NE(o.err.find("line 3"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("Jump"), std::string::npos) << o.err;
+}
+
+TEST_F(ReplayTool, MissingFilesAndWrongArgumentsFail) {
+    WriteText(script.str(), "1000 - 0 0\n");
+    struct Case {
+        std::string args, mention;
+    };
+    const Case cases[] = {
+        {"replay /nonexistent/m.vcm " + Quote(script.str()), "/nonexistent/m.vcm"},
+        {"replay " + Quote(map.str()) + " /nonexistent/s.txt", "/nonexistent/s.txt"},
+        {"replay " + Quote(map.str()), "usage"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = RunVimblo(c.args);
+        EXPECT_EQ(o.exitCode, 1) << c.args;
+        EXPECT_NE(o.err.find(c.mention), std::string::npos) << o.err;
+    }
+}
+
+TEST_F(ReplayTool, EnemyWalksTowardsThePlayer) {
+    WriteCompiledMap(map.str(), MakeMap({Floor(-50, -50, 50, 50, 1.55f)},
+                                        {Actor(40, 40, 0, 7), Actor(10, 0, 0)}));
+    std::string text = "1000 - 0 0\n";
+    for (int t = 1020; t <= 2000; t += 20)
+        text += std::to_string(t) + " - 0 0\n";
+    Outcome o = Replay(text);
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    std::vector<std::string> lines = Lines(o.out);
+    ASSERT_EQ(lines.size(), 51u);
+    // Entry 2, after 50 passes of 0.04 towards -x.
+    const std::string enemy = "{\"index\":2,\"kind\":5,\"x\":";
+    size_t at = lines.back().find(enemy);
+    ASSERT_NE(at, std::string::npos) << lines.back();
+    EXPECT_NEAR(std::strtod(lines.back().c_str() + at + enemy.size(), nullptr), 8, 1e-3);
+    EXPECT_NE(lines.back().find("\"yaw\":-270"), std::string::npos);
+}
+
+class ValidateTool : public ::testing::Test {
+  protected:
+    TempPath map{".vcm"}, data{""};
+    void SetUp() override {
+        std::filesystem::create_directories(data.str());
+        WritePng(data.str() + "/grass.png", 2, 2, std::vector<uint8_t>(16, 90));
+        WriteText(data.str() + "/broken.bmp", "BM not really a bitmap");
+    }
+    Outcome Validate(const CompiledMap& m) {
+        WriteCompiledMap(map.str(), m);
+        return RunVimblo("validate " + Quote(map.str()) + " --data " + Quote(data.str()));
+    }
+};
+
+TEST_F(ValidateTool, AMapTheGameLoadsPasses) {
+    CompiledMap m = MakeMap({Floor(0, 0, 1, 1, 0)});
+    m.TextureNames = {"grass.png"};
+    Outcome o = Validate(m);
+    EXPECT_EQ(o.exitCode, 0) << o.out << o.err;
+    EXPECT_EQ(o.out, map.str() + ": ok\n");
+}
+
+TEST_F(ValidateTool, ListsEveryProblemOneALine) {
+    CompiledMap m = MakeMap({Floor(0, 0, 1, 1, 0), Floor(0, 0, 1, 1, 0), Floor(0, 0, 1, 1, 0)});
+    m.Header.TextureCount = 3;
+    m.TextureNames = {"grass.png", "missing.png", "", "broken.bmp"};
+    m.Buffers[1].TextureIndex = 4;
+    m.Buffers[3].TextureIndex = -2;
+    Outcome o = Validate(m);
+    EXPECT_EQ(o.exitCode, 1);
+    std::vector<std::string> lines = Lines(o.out);
+    ASSERT_EQ(lines.size(), 5u) << o.out;
+    const char* expected[] = {"quad 1 has TextureIndex 4", "quad 3 has TextureIndex -2",
+                              "texture 1 \"missing.png\"", "texture 2 has an empty name",
+                              "texture 3 \"broken.bmp\""};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].rfind(map.str() + ":", 0), 0u) << lines[i];
+        EXPECT_NE(lines[i].find(expected[i]), std::string::npos) << lines[i];
+    }
+}
+
+TEST_F(ValidateTool, AFileThatDoesNotReadIsOneProblem) {
+    std::vector<uint8_t> bytes = SerializeCompiledMap(MakeMap({Floor(0, 0, 1, 1, 0)}));
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> shortFile(bytes.begin(), bytes.begin() + 100);
+    std::vector<uint8_t> negative = bytes;
+    negative[4] = 0xFF;
+    negative[5] = 0xFF;  // BufferCount -1
+    std::vector<uint8_t> unsafe = bytes;
+    // The name "floor.bmp" scrambled; make it "../or.bmp".
+    size_t nameAt = bytes.size() - 9;
+    for (int k = 0; k < 3; ++k)
+        unsafe[nameAt + k] = uint8_t("../"[k] ^ kScrambleConstant);
+    const Case cases[] = {{"short", shortFile}, {"negative count", negative}, {"unsafe", unsafe}};
+    for (const Case& c : cases) {
+        WriteFileAtomically(map.str(), c.bytes);
+        Outcome o = RunVimblo("validate " + Quote(map.str()) + " --data " + Quote(data.str()));
+        EXPECT_EQ(o.exitCode, 1) << c.what;
+        std::vector<std::string> lines = Lines(o.out);
+        ASSERT_EQ(lines.size(), 1u) << c.what << ": " << o.out;
+        EXPECT_EQ(lines[0].rfind(map.str() + ": offset ", 0), 0u) << lines[0];
+    }
+    Outcome missing = RunVimblo("validate /nonexistent/x.vcm");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.out.find("/nonexistent/x.vcm"), std::string::npos) << missing.out;
+}
+
+}  // namespace
+}  // namespace vimblo
