@@ -7,36 +7,44 @@
 namespace vimblo {
 
 namespace {
-std::string Num(uint64_t v) { return std::to_string(v); }
+std::string Num(uint64_t v) {
+    return std::to_string(v);
+}
 }  // namespace
 
 void NullDevice::Create(RenderTarget* target, int width, int height) {
     width_ = width != 0 ? width : (target ? target->ClientWidth() : 0);
     height_ = height != 0 ? height : (target ? target->ClientHeight() : 0);
-    Note("Create " + Num(width_) + " " + Num(height_));
+    if (Logging)
+        Note("Create " + Num(width_) + " " + Num(height_));
 }
 
 void NullDevice::SetRenderState(uint32_t state, uint32_t value) {
     RenderStates[state] = value;
-    Note("SetRenderState " + Num(state) + " " + Num(value));
+    if (Logging)
+        Note("SetRenderState " + Num(state) + " " + Num(value));
 }
 
 void NullDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
-    Note("SetTextureStageState " + Num(stage) + " " + Num(type) + " " + Num(value));
+    if (Logging)
+        Note("SetTextureStageState " + Num(stage) + " " + Num(type) + " " + Num(value));
 }
 
 void NullDevice::SetVertexShader(uint32_t vertexFormat) {
-    Note("SetVertexShader " + Num(vertexFormat));
+    if (Logging)
+        Note("SetVertexShader " + Num(vertexFormat));
 }
 
 void NullDevice::SetTransform(uint32_t type, const Matrix& matrix) {
     Transforms[type] = matrix;
-    Note("SetTransform " + Num(type));
+    if (Logging)
+        Note("SetTransform " + Num(type));
 }
 
 void NullDevice::SetMaterial(const Material& material) {
     CurrentMaterial = material;
-    Note("SetMaterial");
+    if (Logging)
+        Note("SetMaterial");
 }
 
 VertexBufferHandle NullDevice::CreateVertexBuffer(uint32_t length, uint32_t usage,
@@ -44,80 +52,104 @@ VertexBufferHandle NullDevice::CreateVertexBuffer(uint32_t length, uint32_t usag
     VertexBufferHandle h = nextHandle_++;
     VertexBufferBytes[h].assign(length, 0);
     ++LiveVertexBuffers;
-    Note("CreateVertexBuffer " + Num(length) + " " + Num(usage) + " " + Num(vertexFormat) + " " +
-         Num(pool));
+    if (Logging)
+        Note("CreateVertexBuffer " + Num(length) + " " + Num(usage) + " " + Num(vertexFormat) +
+             " " + Num(pool));
     return h;
 }
 
 void NullDevice::FillVertexBuffer(VertexBufferHandle buffer, uint32_t offset, const void* data,
                                   uint32_t n) {
     auto it = VertexBufferBytes.find(buffer);
-    if (it == VertexBufferBytes.end()) throw VimbloError("FillVertexBuffer: no such buffer");
+    if (it == VertexBufferBytes.end())
+        throw VimbloError("FillVertexBuffer: no such buffer");
     if (uint64_t(offset) + n > it->second.size()) {
         throw VimbloError("FillVertexBuffer: fill past the end of the buffer");
     }
     std::memcpy(it->second.data() + offset, data, n);
-    Note("FillVertexBuffer " + Num(buffer) + " " + Num(offset) + " " + Num(n));
+    if (Logging)
+        Note("FillVertexBuffer " + Num(buffer) + " " + Num(offset) + " " + Num(n));
 }
 
 void NullDevice::ReleaseVertexBuffer(VertexBufferHandle buffer) {
-    if (buffer == 0) return;
-    if (VertexBufferBytes.erase(buffer)) --LiveVertexBuffers;
-    Note("ReleaseVertexBuffer " + Num(buffer));
+    if (buffer == 0)
+        return;
+    if (VertexBufferBytes.erase(buffer))
+        --LiveVertexBuffers;
+    if (Logging)
+        Note("ReleaseVertexBuffer " + Num(buffer));
 }
 
 void NullDevice::SetStreamSource(uint32_t stream, VertexBufferHandle buffer, uint32_t stride) {
     CurrentStream = buffer;
-    Note("SetStreamSource " + Num(stream) + " " + Num(buffer) + " " + Num(stride));
+    if (Logging)
+        Note("SetStreamSource " + Num(stream) + " " + Num(buffer) + " " + Num(stride));
 }
 
 void NullDevice::DrawPrimitive(uint32_t primitiveType, uint32_t startVertex,
                                uint32_t primitiveCount) {
     ++DrawCalls;
-    Note("DrawPrimitive " + Num(primitiveType) + " " + Num(startVertex) + " " +
-         Num(primitiveCount));
+    if (Logging)
+        Note("DrawPrimitive " + Num(primitiveType) + " " + Num(startVertex) + " " +
+             Num(primitiveCount));
 }
 
 TextureHandle NullDevice::CreateTexture(const Image& image) {
     ++LiveTextures;
-    Note("CreateTexture " + Num(image.Width) + "x" + Num(image.Height));
+    if (Logging)
+        Note("CreateTexture " + Num(image.Width) + "x" + Num(image.Height));
     return nextHandle_++;
 }
 
 void NullDevice::ReleaseTexture(TextureHandle texture) {
-    if (texture == 0) return;
+    if (texture == 0)
+        return;
     --LiveTextures;
-    Note("ReleaseTexture " + Num(texture));
+    if (Logging)
+        Note("ReleaseTexture " + Num(texture));
 }
 
 void NullDevice::SetTexture(uint32_t stage, TextureHandle texture) {
     CurrentTexture = texture;
-    Note("SetTexture " + Num(stage) + " " + Num(texture));
+    if (Logging)
+        Note("SetTexture " + Num(stage) + " " + Num(texture));
 }
 
 MeshHandle NullDevice::CreateMesh(const MeshData& mesh) {
     ++LiveMeshes;
-    Note("CreateMesh " + Num(mesh.Subsets.size()));
+    if (Logging)
+        Note("CreateMesh " + Num(mesh.Subsets.size()));
     return nextHandle_++;
 }
 
 void NullDevice::DrawSubset(MeshHandle mesh, int subset) {
     ++DrawCalls;
-    Note("DrawSubset " + Num(mesh) + " " + std::to_string(subset));
+    if (Logging)
+        Note("DrawSubset " + Num(mesh) + " " + std::to_string(subset));
 }
 
 void NullDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
-    Note("Clear " + Num(flags) + " " + Num(color) + " " + std::to_string(z) + " " + Num(stencil));
+    if (Logging)
+        Note("Clear " + Num(flags) + " " + Num(color) + " " + std::to_string(z) + " " +
+             Num(stencil));
 }
 
-void NullDevice::BeginScene() { Note("BeginScene"); }
-void NullDevice::EndScene() { Note("EndScene"); }
-void NullDevice::Present() { Note("Present"); }
+void NullDevice::BeginScene() {
+    Note("BeginScene");
+}
+void NullDevice::EndScene() {
+    Note("EndScene");
+}
+void NullDevice::Present() {
+    Note("Present");
+}
 
 std::vector<uint8_t> NullDevice::ReadBackBuffer() {
     return std::vector<uint8_t>(size_t(width_) * size_t(height_) * 4, 0);
 }
 
-void NullDevice::Release() { Note("Release"); }
+void NullDevice::Release() {
+    Note("Release");
+}
 
 }  // namespace vimblo
