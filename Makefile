@@ -21,9 +21,30 @@ run: build
 	cd $(BUILD)/bin && ./VimbloSDK
 
 # Window tests start their own Xvfb (scripts/with-xvfb); render tests use SDL's
-# offscreen driver.
+# offscreen driver. Then the same tests, less the window ones, under the
+# sanitizers.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-sanitize
+
+# Unit and replay tests under AddressSanitizer and UndefinedBehaviorSanitizer:
+# only the test programs and what they run are built; tests labelled window
+# (they need a display) are left out.
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+test-sanitize: deps
+	@cmake -S . -B $(BUILD)-sanitize -DVIMBLO_SANITIZE=ON -DVIMBLO_WINDOW_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD)-sanitize --target test_programs -j $(JOBS)
+	cd $(BUILD)-sanitize && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) -LE window
+
+# Every fuzz target for FUZZ_SECONDS each, in a clang build of its own; seeds
+# come from the records writers and from $(BUILD)/bin when it has been built.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DVIMBLO_FUZZ=ON -DVIMBLO_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD)-fuzz --target fuzz_all -j $(JOBS)
+	@./fuzz/run-fuzz $(BUILD)-fuzz $(FUZZ_SECONDS) $(BUILD)/bin
 
 bench: deps
 	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DVIMBLO_BENCH=ON -DVIMBLO_TESTS=OFF >/dev/null

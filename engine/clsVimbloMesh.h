@@ -13,12 +13,12 @@ namespace vimblo {
 class Vimblo3D;
 
 class clsVimbloMesh {
-public:
+  public:
     explicit clsVimbloMesh(Vimblo3D& engine) : engine_(engine) {}
 
     MeshHandle Mesh = 0;
-    std::vector<Material> Materials;               // 0..MaterialCount, last stays zero
-    std::vector<TextureHandle> MaterialTextures;   // 0..MaterialCount, last stays empty
+    std::vector<Material> Materials;              // 0..MaterialCount, last stays zero
+    std::vector<TextureHandle> MaterialTextures;  // 0..MaterialCount, last stays empty
     int32_t MaterialCount = 0;
 
     // `file` is relative to the program folder; textures come from Data/.
@@ -26,7 +26,7 @@ public:
     // World-frame position; lookX heading and lookY pitch in radians; red -1 tints.
     void DrawMesh(float x, float y, float z, float lookX, float lookY, int16_t red);
 
-private:
+  private:
     Vimblo3D& engine_;
 };
 

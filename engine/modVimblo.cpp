@@ -4,8 +4,10 @@ namespace vimblo {
 
 float NormalizeAngle(float a) {
     float r = a;
-    if (a > 359) r = a - 360;
-    if (a < 0) r = a + 360;
+    if (a > 359)
+        r = a - 360;
+    if (a < 0)
+        r = a + 360;
     return r;
 }
 
@@ -20,14 +22,18 @@ void DirectionFromAngles(CameraRecord& c) {
 
 void YawAddWrap(CameraRecord& c, float degrees) {
     c.Yaw = c.Yaw + degrees;
-    if (c.Yaw >= 360) c.Yaw = c.Yaw - 360;
-    if (c.Yaw < 0) c.Yaw = c.Yaw + 360;
+    if (c.Yaw >= 360)
+        c.Yaw = c.Yaw - 360;
+    if (c.Yaw < 0)
+        c.Yaw = c.Yaw + 360;
 }
 
 void PitchAddClamp(CameraRecord& c, float degrees) {
     c.Pitch = c.Pitch + degrees;
-    if (c.Pitch > 90) c.Pitch = 90;
-    if (c.Pitch < -90) c.Pitch = -90;
+    if (c.Pitch > 90)
+        c.Pitch = 90;
+    if (c.Pitch < -90)
+        c.Pitch = -90;
 }
 
 float Distance2D(float x1, float y1, float x2, float y2) {

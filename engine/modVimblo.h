@@ -15,7 +15,9 @@ constexpr double kPi = 3.14159;
 constexpr float kDegreesPerRadian = 57.295776f;
 
 // Sine of an angle in degrees, with the engine's pi.
-inline double SinDegrees(double degrees) { return std::sin(degrees * kPi / 180.0); }
+inline double SinDegrees(double degrees) {
+    return std::sin(degrees * kPi / 180.0);
+}
 
 float NormalizeAngle(float a);
 
@@ -43,6 +45,8 @@ float Distance3D(const P& p, const Q& q) {
 
 ColorValue MakeColorValue(int32_t r, int32_t g, int32_t b);
 
-inline Vector3 CopyVector(const Vector3& v) { return v; }
+inline Vector3 CopyVector(const Vector3& v) {
+    return v;
+}
 
 }  // namespace vimblo

@@ -12,8 +12,10 @@ Vimblo3D::Vimblo3D() = default;
 Vimblo3D::~Vimblo3D() = default;
 
 void Vimblo3D::InitDevice(RenderTarget* window, uint8_t windowed) {
-    if (!device) throw VimbloError("InitDevice: no graphics device");
-    if (cursor) cursor->ShowCursor(windowed != 0);
+    if (!device)
+        throw VimbloError("InitDevice: no graphics device");
+    if (cursor)
+        cursor->ShowCursor(windowed != 0);
     device->Create(window, ScreenWidth, ScreenHeight);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
@@ -31,13 +33,11 @@ void Vimblo3D::InitDevice(RenderTarget* window, uint8_t windowed) {
 
 void Vimblo3D::SetCamera(const CameraRecord& camera) {
     device->SetTransform(D3DTS_WORLD, MatrixIdentity());
-    Matrix view = MatrixMultiply(
-        MatrixMultiply(MatrixTranslation(camera.X, camera.Z, camera.Y),
-                       MatrixRotationY(-camera.YawRad)),
-        MatrixRotationX(camera.PitchRad));
+    Matrix view = MatrixMultiply(MatrixMultiply(MatrixTranslation(camera.X, camera.Z, camera.Y),
+                                                MatrixRotationY(-camera.YawRad)),
+                                 MatrixRotationX(camera.PitchRad));
     device->SetTransform(D3DTS_VIEW, view);
-    device->SetTransform(D3DTS_PROJECTION,
-                         MatrixPerspectiveFovLH(3.1415927f / 4, 1, 1, 10000));
+    device->SetTransform(D3DTS_PROJECTION, MatrixPerspectiveFovLH(3.1415927f / 4, 1, 1, 10000));
 }
 
 void Vimblo3D::SetWhiteMaterial() {
@@ -47,10 +47,13 @@ void Vimblo3D::SetWhiteMaterial() {
 }
 
 void Vimblo3D::ReleaseDevice() {
-    if (!device) return;
-    for (TextureHandle t : Textures) device->ReleaseTexture(t);
+    if (!device)
+        return;
+    for (TextureHandle t : Textures)
+        device->ReleaseTexture(t);
     Textures.clear();
-    for (VertexBufferHandle v : VertexBuffers) device->ReleaseVertexBuffer(v);
+    for (VertexBufferHandle v : VertexBuffers)
+        device->ReleaseVertexBuffer(v);
     VertexBuffers.clear();
     device->Release();
 }

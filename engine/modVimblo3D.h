@@ -17,7 +17,7 @@ namespace vimblo {
 class clsVimbloMesh;
 
 class Vimblo3D {
-public:
+  public:
     Vimblo3D();
     ~Vimblo3D();
     Vimblo3D(const Vimblo3D&) = delete;
@@ -35,9 +35,9 @@ public:
     int16_t ScreenHeight = 0;  // 0: the target's client height at set-up
 
     MapHeader Scene;
-    std::vector<CompiledBuffer> CompiledBuffers;     // 0..Scene.BufferCount
-    std::vector<VertexBufferHandle> VertexBuffers;   // 0..Scene.BufferCount
-    std::vector<TextureHandle> Textures;             // game: 0..TextureCount
+    std::vector<CompiledBuffer> CompiledBuffers;         // 0..Scene.BufferCount
+    std::vector<VertexBufferHandle> VertexBuffers;       // 0..Scene.BufferCount
+    std::vector<TextureHandle> Textures;                 // game: 0..TextureCount
     std::vector<std::unique_ptr<clsVimbloMesh>> Meshes;  // 0..Scene.MeshCount
 
     // Creates the device on `window` with the back buffer ScreenWidth x

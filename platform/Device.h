@@ -21,15 +21,16 @@ using MeshHandle = uint32_t;
 // Where a device draws: a whole window's client area, or a rectangle of a
 // window (the editor's preview box). Sizes in pixels.
 class RenderTarget {
-public:
+  public:
     virtual ~RenderTarget() = default;
     virtual int ClientWidth() const = 0;
     virtual int ClientHeight() const = 0;
     // Makes the GL context the target draws with current (GL devices only).
     virtual void MakeCurrent() {}
     // Called by Present: shows the back buffer, a GL texture of that context
-    // of width x height, scaled into the client area as it is now. A window
-    // target draws it and swaps; a box inside a window keeps it for the
+    // of width x height (rendered by GL: row 0 is the bottom row), scaled
+    // into the client area as it is now. A window target draws it and swaps
+    // (TextureBlitter draws it); a box inside a window keeps it for the
     // window's next frame.
     virtual void PresentTexture(uint32_t glTexture, int width, int height) {
         (void)glTexture;
@@ -39,7 +40,7 @@ public:
 };
 
 class Device {
-public:
+  public:
     virtual ~Device() = default;
 
     // Creates the device for `target` with a back buffer of width x height

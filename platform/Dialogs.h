@@ -9,7 +9,7 @@
 namespace vimblo {
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     // `filter` in the form "Description (*.ext)|*.ext|All Files (*.*)|*.*";
     // `fileName` is the initial file name (may be a full path). Returns the

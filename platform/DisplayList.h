@@ -17,12 +17,12 @@ struct DrawCommand {
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0, r = 0;
     uint32_t colour = 0;  // 0x00BBGGRR, as the window system's colours
     int penWidth = 1;
-    std::string text;        // kText
-    uint32_t picture = 0;    // kPicture: a picture handle of the forms layer
+    std::string text;      // kText
+    uint32_t picture = 0;  // kPicture: a picture handle of the forms layer
 };
 
 class DisplayList {
-public:
+  public:
     std::vector<DrawCommand> Commands;
     // The print position of the next text line, in pixels.
     float CurrentX = 0, CurrentY = 0;
@@ -48,8 +48,7 @@ public:
         CurrentY += lineHeight;
     }
     void Picture(uint32_t picture, float x1, float y1, float x2, float y2) {
-        Commands.push_back(
-            {DrawCommand::kPicture, x1, y1, x2, y2, 0, 0, DrawWidth, {}, picture});
+        Commands.push_back({DrawCommand::kPicture, x1, y1, x2, y2, 0, 0, DrawWidth, {}, picture});
     }
 };
 

@@ -15,9 +15,61 @@ Image LoadImageFile(const std::string& path) {
     return DecodeImage(bytes.data(), bytes.size(), path);
 }
 
+namespace {
+
+// Larger than any texture a device takes.
+constexpr int kMaxImageSide = 16384;
+// Decoded bytes allowed whatever the file's size, and beyond that per byte of
+// file: far above what real compression reaches, far below what a header alone
+// could claim.
+constexpr size_t kFreeImageBytes = size_t(16) << 20;
+constexpr size_t kMaxExpansion = 1100;
+
+uint32_t Le(const uint8_t* p, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// An uncompressed Windows bitmap must hold every row its header claims: the
+// decoder would read zeros past the end and return a picture the file lacks.
+void CheckBitmapRows(const uint8_t* data, size_t size, int w, int h, const std::string& name) {
+    if (size < 30 || data[0] != 'B' || data[1] != 'M')
+        return;
+    uint32_t headerSize = Le(data + 14, 4);
+    uint32_t bits = headerSize == 12 ? Le(data + 24, 2) : Le(data + 28, 2);
+    uint64_t offset = Le(data + 10, 4);
+    uint64_t stride = (uint64_t(w) * bits + 31) / 32 * 4;
+    uint64_t lastRow = (uint64_t(w) * bits + 7) / 8;
+    uint64_t needed = offset + uint64_t(h - 1) * stride + lastRow;
+    if (bits != 0 && needed > size) {
+        throw VimbloError(name + ": bitmap of " + std::to_string(w) + " x " + std::to_string(h) +
+                          " pixels needs " + std::to_string(needed) + " bytes, the file has " +
+                          std::to_string(size));
+    }
+}
+
+}  // namespace
+
 Image DecodeImage(const uint8_t* data, size_t size, const std::string& name) {
-    if (size == 0 || size > size_t(INT_MAX)) throw VimbloError(name + ": not a bitmap (empty)");
+    if (size == 0 || size > size_t(INT_MAX))
+        throw VimbloError(name + ": not a bitmap (empty)");
     int w = 0, h = 0, channels = 0;
+    // The size is checked against the file before the decoder allocates for it.
+    if (!stbi_info_from_memory(data, int(size), &w, &h, &channels)) {
+        throw VimbloError(name + ": cannot decode bitmap: " + stbi_failure_reason());
+    }
+    // The decoder's info gives a top-row-first bitmap's height as negative.
+    if (h < 0 && h != INT_MIN)
+        h = -h;
+    size_t bytes = size_t(w) * size_t(h) * 4;
+    if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide ||
+        (bytes > kFreeImageBytes && bytes / kMaxExpansion > size)) {
+        throw VimbloError(name + ": bitmap of " + std::to_string(w) + " x " + std::to_string(h) +
+                          " pixels is too large for a file of " + std::to_string(size) + " bytes");
+    }
+    CheckBitmapRows(data, size, w, h, name);
     stbi_uc* pixels = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
     if (!pixels) {
         throw VimbloError(name + ": cannot decode bitmap: " + stbi_failure_reason());

@@ -8,14 +8,14 @@
 namespace vimblo {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Milliseconds, wrapping at 2^32.
     virtual uint32_t GetTickCount() = 0;
 };
 
 class Keyboard {
-public:
+  public:
     virtual ~Keyboard() = default;
     // The state of a Windows virtual-key code for the program's own window:
     // bit 0x1000 (and the bits above it) set while the key is down.
@@ -28,7 +28,7 @@ struct MouseState {
 };
 
 class Mouse {
-public:
+  public:
     virtual ~Mouse() = default;
     // The mouse data format (2) and acquiring the device: starts the relative
     // reading. Devices with nothing to set up keep the defaults.
@@ -39,14 +39,14 @@ public:
 };
 
 class Cursor {
-public:
+  public:
     virtual ~Cursor() = default;
     // Raises (true) or lowers (false) the cursor's display count.
     virtual void ShowCursor(bool show) = 0;
 };
 
 class MessagePump {
-public:
+  public:
     virtual ~MessagePump() = default;
     // Delivers every pending message of the program to its windows.
     virtual void DoEvents() = 0;

@@ -28,7 +28,7 @@ struct MeshMaterial {
 };
 
 struct MeshData {
-    std::vector<MeshSubset> Subsets;       // Subsets[i] draws with Materials[i]
+    std::vector<MeshSubset> Subsets;  // Subsets[i] draws with Materials[i]
     std::vector<MeshMaterial> Materials;
 };
 

@@ -12,7 +12,7 @@
 namespace vimblo {
 
 class NullDevice : public Device {
-public:
+  public:
     // Every call appends one line such as "DrawPrimitive 5 0 2" when logging.
     bool Logging = false;
     std::vector<std::string> Log;
@@ -56,9 +56,10 @@ public:
     std::vector<uint8_t> ReadBackBuffer() override;
     void Release() override;
 
-private:
+  private:
     void Note(const std::string& line) {
-        if (Logging) Log.push_back(line);
+        if (Logging)
+            Log.push_back(line);
     }
     int width_ = 0, height_ = 0;
     uint32_t nextHandle_ = 1;

@@ -9,7 +9,7 @@
 namespace vimblo {
 
 class VimbloError : public std::runtime_error {
-public:
+  public:
     explicit VimbloError(const std::string& message) : std::runtime_error(message) {}
 };
 

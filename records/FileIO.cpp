@@ -19,8 +19,10 @@ std::string SysError(const std::string& path, const std::string& what) {
 
 std::string FolderOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
     return path.substr(0, slash);
 }
 
@@ -28,7 +30,8 @@ std::string FolderOf(const std::string& path) {
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw VimbloError(SysError(path, "cannot open"));
+    if (fd < 0)
+        throw VimbloError(SysError(path, "cannot open"));
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -40,19 +43,23 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             std::string msg = SysError(path, "cannot read");
             ::close(fd);
             throw VimbloError(msg);
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         bytes.insert(bytes.end(), buf, buf + n);
     }
     ::close(fd);
     return bytes;
 }
 
-long WriteOps::Write(int fd, const uint8_t* data, size_t n) { return long(::write(fd, data, n)); }
+long WriteOps::Write(int fd, const uint8_t* data, size_t n) {
+    return long(::write(fd, data, n));
+}
 
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
     WriteOps ops;
@@ -65,7 +72,8 @@ void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
-    if (fd < 0) throw VimbloError(SysError(path, "cannot create a temporary file beside it"));
+    if (fd < 0)
+        throw VimbloError(SysError(path, "cannot create a temporary file beside it"));
     std::string tmp(name.data());
 
     auto fail = [&](const std::string& what) {
@@ -85,13 +93,15 @@ void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
         ::umask(mask);
         mode &= ~mask;
     }
-    if (::fchmod(fd, mode) != 0) fail("cannot set permissions");
+    if (::fchmod(fd, mode) != 0)
+        fail("cannot set permissions");
 
     size_t done = 0;
     while (done < bytes.size()) {
         long n = ops.Write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             fail("cannot write");
         }
         if (n == 0) {
@@ -100,7 +110,8 @@ void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
         }
         done += size_t(n);
     }
-    if (::fsync(fd) != 0) fail("cannot flush to disk");
+    if (::fsync(fd) != 0)
+        fail("cannot flush to disk");
     if (::close(fd) != 0) {
         std::string msg = SysError(path, "cannot write");
         ::unlink(tmp.c_str());

@@ -13,7 +13,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path);
 // The write calls an atomic write goes through; tests replace them to make a
 // write fail part way.
 class WriteOps {
-public:
+  public:
     virtual ~WriteOps() = default;
     // Writes up to n bytes; returns the count written, or -1 with errno set.
     virtual long Write(int fd, const uint8_t* data, size_t n);
@@ -23,7 +23,6 @@ public:
 // and renames it over `path`. On any failure the temporary file is removed,
 // an existing `path` is left whole, and an error naming `path` is thrown.
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
-void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
-                         WriteOps& ops);
+void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, WriteOps& ops);
 
 }  // namespace vimblo

@@ -7,11 +7,19 @@
 
 namespace vimblo {
 
-inline Vector3 SwapYZ(float a, float b, float c) { return Vector3{a, c, b}; }
+inline Vector3 SwapYZ(float a, float b, float c) {
+    return Vector3{a, c, b};
+}
 
-inline Vector3 EditorToRender(const Vector3& p) { return SwapYZ(p.X, -p.Y, -p.Z); }
-inline Vector3 EditorToWorld(const Vector3& p) { return SwapYZ(-p.X, p.Z, p.Y); }
-inline Vector3 WorldToRender(const Vector3& p) { return Vector3{-p.X, -p.Z, -p.Y}; }
+inline Vector3 EditorToRender(const Vector3& p) {
+    return SwapYZ(p.X, -p.Y, -p.Z);
+}
+inline Vector3 EditorToWorld(const Vector3& p) {
+    return SwapYZ(-p.X, p.Z, p.Y);
+}
+inline Vector3 WorldToRender(const Vector3& p) {
+    return Vector3{-p.X, -p.Z, -p.Y};
+}
 
 // Render vertex k of a compiled quad comes from this editor vertex.
 constexpr int kRenderVertexSource[4] = {1, 2, 0, 3};

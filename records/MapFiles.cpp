@@ -19,15 +19,18 @@ std::string ReadName(ByteReader& r, bool scrambled) {
                         "texture name of " + std::to_string(n) + " bytes runs past the end");
     }
     std::string name = r.Bytes(n);
-    if (scrambled) name = ScrambleName(name);
+    if (scrambled)
+        name = ScrambleName(name);
     std::string problem = NameProblem(name);
-    if (!problem.empty()) throw FileError(r.File(), at, problem);
+    if (!problem.empty())
+        throw FileError(r.File(), at, problem);
     return name;
 }
 
 void WriteName(ByteWriter& w, const std::string& name, bool scrambled, const std::string& file) {
     std::string problem = NameProblem(name);
-    if (!problem.empty()) throw VimbloError(file + ": " + problem);
+    if (!problem.empty())
+        throw VimbloError(file + ": " + problem);
     w.U16(uint16_t(name.size()));
     w.Bytes(scrambled ? ScrambleName(name) : name);
 }
@@ -44,7 +47,8 @@ void CheckCount(const ByteReader& r, size_t at, int16_t count, const char* field
 size_t CompiledMapSize(const CompiledMap& map) {
     size_t size = kMapHeaderSize + map.Buffers.size() * kCompiledBufferSize +
                   map.Entities.size() * kEntityRecordSize;
-    for (const std::string& n : map.TextureNames) size += 2 + n.size();
+    for (const std::string& n : map.TextureNames)
+        size += 2 + n.size();
     return size;
 }
 
@@ -69,11 +73,14 @@ CompiledMap ParseCompiledMap(const uint8_t* data, size_t size, const std::string
                             std::to_string(size));
     }
     map.Buffers.resize(size_t(h.BufferCount) + 1);
-    for (CompiledBuffer& b : map.Buffers) b = ReadCompiledBuffer(r);
+    for (CompiledBuffer& b : map.Buffers)
+        b = ReadCompiledBuffer(r);
     map.Entities.resize(size_t(h.EntityCount) + 1);
-    for (EntityRecord& e : map.Entities) e = ReadEntityRecord(r);
+    for (EntityRecord& e : map.Entities)
+        e = ReadEntityRecord(r);
     map.TextureNames.resize(size_t(h.TextureCount) + 1);
-    for (std::string& n : map.TextureNames) n = ReadName(r, true);
+    for (std::string& n : map.TextureNames)
+        n = ReadName(r, true);
     return map;
 }
 
@@ -93,14 +100,21 @@ std::vector<uint8_t> SerializeCompiledMap(const CompiledMap& map) {
     ByteWriter w;
     w.Data().reserve(CompiledMapSize(map));
     Write(w, h);
-    for (const CompiledBuffer& b : map.Buffers) Write(w, b);
-    for (const EntityRecord& e : map.Entities) Write(w, e);
-    for (const std::string& n : map.TextureNames) WriteName(w, n, true, "compiled map");
+    for (const CompiledBuffer& b : map.Buffers)
+        Write(w, b);
+    for (const EntityRecord& e : map.Entities)
+        Write(w, e);
+    for (const std::string& n : map.TextureNames)
+        WriteName(w, n, true, "compiled map");
     return std::move(w.Data());
 }
 
 void WriteCompiledMap(const std::string& path, const CompiledMap& map) {
     WriteFileAtomically(path, SerializeCompiledMap(map));
+}
+
+void WriteCompiledMap(const std::string& path, const CompiledMap& map, WriteOps& ops) {
+    WriteFileAtomically(path, SerializeCompiledMap(map), ops);
 }
 
 EditorMap ParseEditorMap(const uint8_t* data, size_t size, const std::string& file) {
@@ -112,8 +126,10 @@ EditorMap ParseEditorMap(const uint8_t* data, size_t size, const std::string& fi
     ByteReader r(data, size, file);
     EditorMap map;
     map.Header = ReadMapHeader(r);
-    for (BufferRecord& b : map.Buffers) b = ReadBufferRecord(r);
-    for (EntityRecord& e : map.Entities) e = ReadEntityRecord(r);
+    for (BufferRecord& b : map.Buffers)
+        b = ReadBufferRecord(r);
+    for (EntityRecord& e : map.Entities)
+        e = ReadEntityRecord(r);
     return map;
 }
 
@@ -126,8 +142,10 @@ std::vector<uint8_t> SerializeEditorMap(const EditorMap& map) {
     ByteWriter w;
     w.Data().reserve(kEditorMapSize);
     Write(w, map.Header);
-    for (const BufferRecord& b : map.Buffers) Write(w, b);
-    for (const EntityRecord& e : map.Entities) Write(w, e);
+    for (const BufferRecord& b : map.Buffers)
+        Write(w, b);
+    for (const EntityRecord& e : map.Entities)
+        Write(w, e);
     return std::move(w.Data());
 }
 
@@ -135,11 +153,16 @@ void WriteEditorMap(const std::string& path, const EditorMap& map) {
     WriteFileAtomically(path, SerializeEditorMap(map));
 }
 
+void WriteEditorMap(const std::string& path, const EditorMap& map, WriteOps& ops) {
+    WriteFileAtomically(path, SerializeEditorMap(map), ops);
+}
+
 TextureLibrary ParseTextureLibrary(const uint8_t* data, size_t size, const std::string& file) {
     ByteReader r(data, size, file);
     r.Need(2, "the library's slot count");
     int16_t top = r.I16();
-    if (top < 0) throw FileError(file, 0, "negative LibraryTop " + std::to_string(top));
+    if (top < 0)
+        throw FileError(file, 0, "negative LibraryTop " + std::to_string(top));
     if (size_t(top + 1) * 2 > r.Remaining()) {
         throw FileError(file, 2,
                         "LibraryTop " + std::to_string(top) + " needs at least " +
@@ -148,7 +171,8 @@ TextureLibrary ParseTextureLibrary(const uint8_t* data, size_t size, const std::
     }
     TextureLibrary lib;
     lib.Names.resize(size_t(top) + 1);
-    for (std::string& n : lib.Names) n = ReadName(r, false);
+    for (std::string& n : lib.Names)
+        n = ReadName(r, false);
     return lib;
 }
 
@@ -163,12 +187,17 @@ std::vector<uint8_t> SerializeTextureLibrary(const TextureLibrary& library) {
     }
     ByteWriter w;
     w.I16(library.LibraryTop());
-    for (const std::string& n : library.Names) WriteName(w, n, false, "texture library");
+    for (const std::string& n : library.Names)
+        WriteName(w, n, false, "texture library");
     return std::move(w.Data());
 }
 
 void WriteTextureLibrary(const std::string& path, const TextureLibrary& library) {
     WriteFileAtomically(path, SerializeTextureLibrary(library));
+}
+
+void WriteTextureLibrary(const std::string& path, const TextureLibrary& library, WriteOps& ops) {
+    WriteFileAtomically(path, SerializeTextureLibrary(library), ops);
 }
 
 }  // namespace vimblo

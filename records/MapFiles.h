@@ -12,6 +12,9 @@
 
 namespace vimblo {
 
+// Every writer also takes the write calls of its atomic write (records/FileIO.h).
+class WriteOps;
+
 // A compiled map: header, quads 0..B, entities 0..E, texture names 0..T.
 // Entry 0 of the quads and of the entities is unused and zero. Names are
 // plain (unscrambled) in memory.
@@ -29,6 +32,7 @@ CompiledMap ParseCompiledMap(const uint8_t* data, size_t size, const std::string
 CompiledMap ReadCompiledMap(const std::string& path);
 std::vector<uint8_t> SerializeCompiledMap(const CompiledMap& map);
 void WriteCompiledMap(const std::string& path, const CompiledMap& map);
+void WriteCompiledMap(const std::string& path, const CompiledMap& map, WriteOps& ops);
 
 // An editor map: the header and all 1000 slots of both tables, 171 014 bytes.
 constexpr int kEditorSlots = 1000;
@@ -38,14 +42,15 @@ constexpr size_t kEditorEntitiesOffset = kMapHeaderSize + size_t(kEditorSlots) *
 
 struct EditorMap {
     MapHeader Header;
-    std::array<BufferRecord, kEditorSlots> Buffers{};    // slots 1..1000
-    std::array<EntityRecord, kEditorSlots> Entities{};   // slots 1..1000
+    std::array<BufferRecord, kEditorSlots> Buffers{};   // slots 1..1000
+    std::array<EntityRecord, kEditorSlots> Entities{};  // slots 1..1000
 };
 
 EditorMap ParseEditorMap(const uint8_t* data, size_t size, const std::string& file);
 EditorMap ReadEditorMap(const std::string& path);
 std::vector<uint8_t> SerializeEditorMap(const EditorMap& map);
 void WriteEditorMap(const std::string& path, const EditorMap& map);
+void WriteEditorMap(const std::string& path, const EditorMap& map, WriteOps& ops);
 
 // The texture library: names of slots 0..LibraryTop (bare file names, plain).
 struct TextureLibrary {
@@ -57,5 +62,6 @@ TextureLibrary ParseTextureLibrary(const uint8_t* data, size_t size, const std::
 TextureLibrary ReadTextureLibrary(const std::string& path);
 std::vector<uint8_t> SerializeTextureLibrary(const TextureLibrary& library);
 void WriteTextureLibrary(const std::string& path, const TextureLibrary& library);
+void WriteTextureLibrary(const std::string& path, const TextureLibrary& library, WriteOps& ops);
 
 }  // namespace vimblo

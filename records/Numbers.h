@@ -29,14 +29,19 @@ inline int16_t Add16(int16_t a, int16_t b) {
 }
 
 // The floor, as a double (the value stays a number, not an integer type).
-inline double Int(double value) { return std::floor(value); }
+inline double Int(double value) {
+    return std::floor(value);
+}
 
 // Storing into a 32-bit float field rounds to nearest.
-inline float StoreFloat(double value) { return static_cast<float>(value); }
+inline float StoreFloat(double value) {
+    return static_cast<float>(value);
+}
 
 // Decimal text of a whole number held in a float: "-1", "0", "42".
 inline std::string WholeText(double value) {
-    if (value == 0) return "0";
+    if (value == 0)
+        return "0";
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.0f", value);
     return buf;

@@ -18,15 +18,18 @@ void Write(ByteWriter& w, const MapHeader& h) {
 }
 
 void Write(ByteWriter& w, const BufferRecord& b) {
-    for (const Vector3& v : b.Vertex) Write(w, v);
+    for (const Vector3& v : b.Vertex)
+        Write(w, v);
     w.I16(b.CentreX);
     w.I16(b.CentreY);
     w.I16(b.CentreZ);
     w.I16(b.InUse);
     w.I16(b.FixedMapping);
     w.I16(b.TextureIndex);
-    for (float u : b.U) w.F32(u);
-    for (float v : b.V) w.F32(v);
+    for (float u : b.U)
+        w.F32(u);
+    for (float v : b.V)
+        w.F32(v);
 }
 
 void Write(ByteWriter& w, const BufferVertex& v) {
@@ -38,8 +41,10 @@ void Write(ByteWriter& w, const BufferVertex& v) {
 
 void Write(ByteWriter& w, const CompiledBuffer& c) {
     w.I16(c.TextureIndex);
-    for (const BufferVertex& v : c.Vertex) Write(w, v);
-    for (const Vector3& v : c.Corner) Write(w, v);
+    for (const BufferVertex& v : c.Vertex)
+        Write(w, v);
+    for (const Vector3& v : c.Corner)
+        Write(w, v);
 }
 
 void Write(ByteWriter& w, const EntityRecord& e) {
@@ -87,15 +92,18 @@ MapHeader ReadMapHeader(ByteReader& r) {
 BufferRecord ReadBufferRecord(ByteReader& r) {
     r.Need(kBufferRecordSize, "a buffer record");
     BufferRecord b;
-    for (Vector3& v : b.Vertex) v = ReadVector3(r);
+    for (Vector3& v : b.Vertex)
+        v = ReadVector3(r);
     b.CentreX = r.I16();
     b.CentreY = r.I16();
     b.CentreZ = r.I16();
     b.InUse = r.I16();
     b.FixedMapping = r.I16();
     b.TextureIndex = r.I16();
-    for (float& u : b.U) u = r.F32();
-    for (float& v : b.V) v = r.F32();
+    for (float& u : b.U)
+        u = r.F32();
+    for (float& v : b.V)
+        v = r.F32();
     return b;
 }
 
@@ -112,8 +120,10 @@ CompiledBuffer ReadCompiledBuffer(ByteReader& r) {
     r.Need(kCompiledBufferSize, "a compiled quad");
     CompiledBuffer c;
     c.TextureIndex = r.I16();
-    for (BufferVertex& v : c.Vertex) v = ReadBufferVertex(r);
-    for (Vector3& v : c.Corner) v = ReadVector3(r);
+    for (BufferVertex& v : c.Vertex)
+        v = ReadBufferVertex(r);
+    for (Vector3& v : c.Corner)
+        v = ReadVector3(r);
     return c;
 }
 

@@ -13,7 +13,7 @@
 namespace vimblo {
 
 class ByteReader {
-public:
+  public:
     ByteReader(const uint8_t* data, size_t size, std::string file)
         : data_(data), size_(size), file_(std::move(file)) {}
     ByteReader(const std::vector<uint8_t>& bytes, std::string file)
@@ -64,7 +64,7 @@ public:
         return s;
     }
 
-private:
+  private:
     const uint8_t* data_;
     size_t size_;
     size_t pos_ = 0;
@@ -72,7 +72,7 @@ private:
 };
 
 class ByteWriter {
-public:
+  public:
     void U8(uint8_t v) { out_.push_back(v); }
     void U16(uint16_t v) {
         out_.push_back(uint8_t(v));
@@ -80,7 +80,8 @@ public:
     }
     void I16(int16_t v) { U16(static_cast<uint16_t>(v)); }
     void U32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) out_.push_back(uint8_t(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            out_.push_back(uint8_t(v >> (8 * i)));
     }
     void F32(float f) {
         uint32_t bits;
@@ -92,7 +93,7 @@ public:
     const std::vector<uint8_t>& Data() const { return out_; }
     std::vector<uint8_t>& Data() { return out_; }
 
-private:
+  private:
     std::vector<uint8_t> out_;
 };
 

@@ -8,7 +8,8 @@ TEST(Math, NormalizeAngleTakesOneTurnAtMost) {
     struct Case {
         float in, out;
     } cases[] = {{360, 0}, {359, 359}, {359.5f, -0.5f}, {-90, 270}, {450, 90}, {-400, -40}};
-    for (const Case& c : cases) EXPECT_EQ(NormalizeAngle(c.in), c.out) << c.in;
+    for (const Case& c : cases)
+        EXPECT_EQ(NormalizeAngle(c.in), c.out) << c.in;
 }
 
 TEST(Math, MoveAlongHeadingBySeven) {

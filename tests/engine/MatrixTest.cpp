@@ -31,7 +31,8 @@ TEST(Matrix, Rotations) {
     Matrix ypr = MatrixRotationYawPitchRoll(kHalfPi, kHalfPi, 0);
     Matrix byHand = MatrixMultiply(MatrixRotationX(kHalfPi), MatrixRotationY(kHalfPi));
     for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) EXPECT_NEAR(ypr.m[i][j], byHand.m[i][j], 1e-6f);
+        for (int j = 0; j < 4; ++j)
+            EXPECT_NEAR(ypr.m[i][j], byHand.m[i][j], 1e-6f);
     }
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 // A fresh folder per test, removed afterwards.
 class TempDir {
-public:
+  public:
     TempDir() {
         char tmpl[] = "/tmp/vimblo-test-XXXXXX";
         path_ = mkdtemp(tmpl);
@@ -28,7 +28,7 @@ public:
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
     const std::string& Path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -74,8 +74,10 @@ TEST(CompiledMapFile, OneQuadMapLayout) {
     std::vector<uint8_t> bytes = SerializeCompiledMap(OneQuadMap("stone.bmp"));
     ASSERT_EQ(bytes.size(), size_t(14 + 2 * 146 + 79 + 2 + 9));
     // The quad section holds the zero entry, the entity section starts at 306.
-    for (size_t i = 14; i < 14 + 146; ++i) ASSERT_EQ(bytes[i], 0) << i;
-    for (size_t i = 306; i < 306 + 79; ++i) ASSERT_EQ(bytes[i], 0) << i;
+    for (size_t i = 14; i < 14 + 146; ++i)
+        ASSERT_EQ(bytes[i], 0) << i;
+    for (size_t i = 306; i < 306 + 79; ++i)
+        ASSERT_EQ(bytes[i], 0) << i;
     EXPECT_EQ(bytes[385], 9);
     EXPECT_EQ(bytes[386], 0);
     EXPECT_EQ(bytes[387], uint8_t('s' ^ kScrambleConstant));
@@ -125,8 +127,8 @@ TEST(CompiledMapFile, MalformedFilesAreRefused) {
         {"32767 quads in 14 bytes", Header(32767, 0, 0), "need at least"},
         {"truncated names", std::vector<uint8_t>(good.begin(), good.end() - 3), "runs past"},
         {"name length past the end", with([](auto& b) { Put16(b, 385, 5000); }), "runs past"},
-        {"name with a slash",
-         SerializeCompiledMap(OneQuadMap("x")) /* patched below */, "path separator"},
+        {"name with a slash", SerializeCompiledMap(OneQuadMap("x")) /* patched below */,
+         "path separator"},
         {"name with dot dot", {}, "bare file name"},
     };
     // Names that the writer refuses have to be made by hand.
@@ -189,8 +191,8 @@ TEST(EditorMapFile, ShortFileIsRefusedLongerIsRead) {
 TEST(TextureLibraryFile, EighteenByteLibrary) {
     TextureLibrary lib{{"a.bmp", "", "b.bmp"}};
     std::vector<uint8_t> bytes = SerializeTextureLibrary(lib);
-    std::vector<uint8_t> expect = {2, 0, 5, 0, 'a', '.', 'b', 'm', 'p', 0, 0,
-                                   5, 0, 'b', '.', 'b', 'm', 'p'};
+    std::vector<uint8_t> expect = {2, 0, 5, 0, 'a', '.', 'b', 'm', 'p',
+                                   0, 0, 5, 0, 'b', '.', 'b', 'm', 'p'};
     EXPECT_EQ(bytes, expect);
     // A tail after the last name is ignored.
     bytes.push_back(9);
@@ -221,7 +223,7 @@ TEST(TextureLibraryFile, MalformedFilesAreRefused) {
 namespace {
 // Fails after `limit` bytes, like a disk that fills up mid-write.
 class FailingWrites : public WriteOps {
-public:
+  public:
     explicit FailingWrites(size_t limit) : limit_(limit) {}
     long Write(int fd, const uint8_t* data, size_t n) override {
         if (written_ >= limit_) {
@@ -230,11 +232,12 @@ public:
         }
         size_t k = std::min(n, limit_ - written_);
         long r = WriteOps::Write(fd, data, k);
-        if (r > 0) written_ += size_t(r);
+        if (r > 0)
+            written_ += size_t(r);
         return r;
     }
 
-private:
+  private:
     size_t limit_, written_ = 0;
 };
 }  // namespace

@@ -121,9 +121,10 @@ TEST(Numbers, CIntRoundsHalfToEvenAndStopsOnOverflow) {
     struct Case {
         double in;
         int16_t out;
-    } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {2.4999, 2},
-                 {2.5001, 3}, {32767.4, 32767}, {-32768.4, -32768}};
-    for (const Case& c : cases) EXPECT_EQ(CInt(c.in), c.out) << c.in;
+    } cases[] = {{0.5, 0},    {1.5, 2},    {2.5, 2},         {-0.5, 0},         {-1.5, -2},
+                 {2.4999, 2}, {2.5001, 3}, {32767.4, 32767}, {-32768.4, -32768}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CInt(c.in), c.out) << c.in;
     EXPECT_THROW(CInt(32767.5), VimbloError);
     EXPECT_THROW(CInt(-32768.6), VimbloError);
     EXPECT_THROW(CInt(NAN), VimbloError);
@@ -156,5 +157,6 @@ TEST(Names, OnlyBareFileNamesPass) {
         {std::string("a\0b", 3), false},
         {std::string(300, 'a'), false},
     };
-    for (const Case& c : cases) EXPECT_EQ(NameProblem(c.name).empty(), c.ok) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(NameProblem(c.name).empty(), c.ok) << c.name;
 }

@@ -12,7 +12,8 @@ namespace vimblo {
 namespace {
 
 bool EndsWith(const std::string& s, const std::string& tail) {
-    if (s.size() < tail.size()) return false;
+    if (s.size() < tail.size())
+        return false;
     for (size_t i = 0; i < tail.size(); ++i) {
         if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i]) {
             return false;
@@ -26,15 +27,15 @@ std::string HeaderJson(const MapHeader& h) {
     std::snprintf(buf, sizeof buf,
                   "{\"ambient\":\"0x%08X\",\"buffer_count\":%d,\"texture_count\":%d,"
                   "\"entity_count\":%d,\"mesh_count\":%d,\"reserved\":%d}",
-                  h.Ambient, h.BufferCount, h.TextureCount, h.EntityCount, h.MeshCount,
-                  h.Reserved);
+                  h.Ambient, h.BufferCount, h.TextureCount, h.EntityCount, h.MeshCount, h.Reserved);
     return buf;
 }
 
 std::string NamesJson(const std::vector<std::string>& names) {
     std::string out = "[";
     for (size_t i = 0; i < names.size(); ++i) {
-        if (i) out += ",";
+        if (i)
+            out += ",";
         out += JsonString(names[i]);
     }
     return out + "]";
@@ -43,7 +44,8 @@ std::string NamesJson(const std::vector<std::string>& names) {
 }  // namespace
 
 int InfoCommand(const Args& args) {
-    if (args.size() != 1) throw VimbloError("usage: vimblo info FILE");
+    if (args.size() != 1)
+        throw VimbloError("usage: vimblo info FILE");
     const std::string& path = args[0];
     std::string json;
     if (EndsWith(path, ".vcm")) {
@@ -51,9 +53,12 @@ int InfoCommand(const Args& args) {
         int actors = 0, projectiles = 0, other = 0;
         for (size_t i = 1; i < m.Entities.size(); ++i) {
             uint8_t k = m.Entities[i].Kind;
-            if (k == kKindActor) ++actors;
-            else if (k == kKindProjectile) ++projectiles;
-            else if (k != kKindFree) ++other;
+            if (k == kKindActor)
+                ++actors;
+            else if (k == kKindProjectile)
+                ++projectiles;
+            else if (k != kKindFree)
+                ++other;
         }
         json = "{\"type\":\"compiled map\",\"header\":" + HeaderJson(m.Header) +
                ",\"quads\":" + std::to_string(m.Buffers.size() - 1) +
@@ -66,7 +71,8 @@ int InfoCommand(const Args& args) {
         EditorMap m = ReadEditorMap(path);
         int inUse = 0;
         for (int i = 0; i < m.Header.BufferCount && i < kEditorSlots; ++i) {
-            if (m.Buffers[size_t(i)].InUse != 0) ++inUse;
+            if (m.Buffers[size_t(i)].InUse != 0)
+                ++inUse;
         }
         json = "{\"type\":\"editor map\",\"header\":" + HeaderJson(m.Header) +
                ",\"buffers\":" + std::to_string(m.Header.BufferCount) +
@@ -74,8 +80,8 @@ int InfoCommand(const Args& args) {
                ",\"entities\":" + std::to_string(m.Header.EntityCount) + "}";
     } else if (EndsWith(path, ".cfg")) {
         TextureLibrary lib = ReadTextureLibrary(path);
-        json = "{\"type\":\"texture library\",\"library_top\":" +
-               std::to_string(lib.LibraryTop()) + ",\"names\":" + NamesJson(lib.Names) + "}";
+        json = "{\"type\":\"texture library\",\"library_top\":" + std::to_string(lib.LibraryTop()) +
+               ",\"names\":" + NamesJson(lib.Names) + "}";
     } else {
         throw VimbloError(path + ": unknown kind of file (expected .vcm, .vem or .cfg)");
     }

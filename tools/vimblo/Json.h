@@ -27,7 +27,8 @@ inline std::string JsonString(const std::string& s) {
 
 // A float in 9 significant digits; NaN and infinities, which JSON lacks, as null.
 inline std::string JsonFloat(double f) {
-    if (!std::isfinite(f)) return "null";
+    if (!std::isfinite(f))
+        return "null";
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.9g", f);
     return buf;

@@ -24,8 +24,8 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"info", vimblo::InfoCommand},       {"validate", vimblo::ValidateCommand},
-    {"replay", vimblo::ReplayCommand},   {"compile", vimblo::CompileCommand},
+    {"info", vimblo::InfoCommand},     {"validate", vimblo::ValidateCommand},
+    {"replay", vimblo::ReplayCommand}, {"compile", vimblo::CompileCommand},
     {"render", vimblo::RenderCommand},
 };
 
@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
         return argc < 2 ? 2 : 0;
     }
     for (const Command& c : kCommands) {
-        if (std::strcmp(argv[1], c.name) != 0) continue;
+        if (std::strcmp(argv[1], c.name) != 0)
+            continue;
         try {
             return c.run(vimblo::Args(argv + 2, argv + argc));
         } catch (const std::exception& e) {

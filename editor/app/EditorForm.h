@@ -1,0 +1,36 @@
+// The editor window on the forms layer: the form built from frmEditor's
+// design, its events wired to frmEditor's handlers, and the model's display
+// lists copied into the picture boxes whenever the model has drawn.
+#pragma once
+
+#include "editor/frmEditor.h"
+#include "platform/Forms.h"
+
+namespace vimblo {
+
+class EditorForm : public EditorWindow {
+  public:
+    explicit EditorForm(SdlPump& pump);
+    // Wires the window's events to `logic`, which must outlive the window's
+    // event delivery.
+    void Attach(frmEditor& logic);
+    Form& Window() { return form_; }
+
+    void Show() override;
+    int ClientWidth() override { return form_.ClientWidth(); }
+    int ClientHeight() override { return form_.ClientHeight(); }
+    RenderTarget* PreviewTarget() override { return &form_.Picture("pic3D"); }
+    void MoveControl(const std::string& name, const PixelRect& bounds) override;
+    void SetProcessVisible(bool visible) override;
+    void Refresh() override;
+    void DoEvents() override { pump_.DoEvents(); }
+    uint32_t LoadPicture(const std::string& path) override;
+    void ReleasePicture(uint32_t picture) override { form_.ReleasePicture(picture); }
+
+  private:
+    SdlPump& pump_;
+    Form form_;
+    frmEditor* logic_ = nullptr;
+};
+
+}  // namespace vimblo

@@ -1,0 +1,416 @@
+// [SECTION] Design        the control tree and the menu
+// [SECTION] Layout        the resize rules
+// [SECTION] Life          start-up, paint, unload
+// [SECTION] Commands      Add Buffer, Load, Save, Compile
+// [SECTION] Box events    views, preview, texture pane
+#include "editor/frmEditor.h"
+
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "editor/modCompile.h"
+#include "editor/modEditor.h"
+#include "records/Error.h"
+
+namespace vimblo {
+
+namespace fs = std::filesystem;
+
+// [SECTION] Design
+
+FormLayout frmEditor::Layout() {
+    auto control = [](const char* name, ControlKind kind, const char* container, TwipsRect bounds,
+                      const char* caption = "") {
+        ControlLayout c;
+        c.Name = name;
+        c.Kind = kind;
+        c.Container = container;
+        c.Bounds = bounds;
+        c.Caption = caption;
+        return c;
+    };
+    constexpr ControlKind kBox = ControlKind::kPictureBox;
+    constexpr ControlKind kButton = ControlKind::kCommandButton;
+    constexpr ControlKind kFrame = ControlKind::kFrame;
+
+    FormLayout f;
+    f.Name = "frmEditor";
+    f.Caption = kEditorCaption;
+    f.WidthTwips = 9480;
+    f.HeightTwips = 6510;
+    f.Resizable = true;
+    f.MinimiseButton = true;
+    // Frames come before what they hold; picProcess comes after the tools it
+    // covers, so that it lies on top of them while it is shown.
+    f.Controls = {
+        control("picTextury(0)", kBox, "", {7800, 0, 1575, 1575}),
+        control("picTextury(1)", kBox, "", {7800, 1560, 1575, 1575}),
+        control("picTextury(2)", kBox, "", {7800, 3120, 1575, 1575}),
+        control("fraTextury", kFrame, "", {7800, 4680, 1590, 1695}),
+        control("cmdSUp", kButton, "fraTextury", {120, 240, 1335, 255}, "Scroll Up"),
+        control("cmdSDown", kButton, "fraTextury", {120, 480, 1335, 255}, "Scroll Down"),
+        control("cmdCTex", kButton, "fraTextury", {120, 840, 1335, 375}, "Change Texture"),
+        control("cmdDel", kButton, "fraTextury", {120, 1200, 1335, 375}, "Delete Texture"),
+        control("frmTools", kFrame, "", {0, 0, 1620, 6375}),
+        control("cmdKoniec", kButton, "frmTools", {120, 5760, 1335, 495}, "Koniec"),
+        control("cmdPridaj", kButton, "frmTools", {120, 480, 1335, 495}, "Add Buffer"),
+        control("lblPos", ControlKind::kLabel, "frmTools", {120, 240, 1455, 255}),
+        control("picProcess", kBox, "frmTools", {0, 120, 1575, 6255}),
+        control("pic2D(0)", kBox, "", {1800, 120, 2655, 2895}),
+        control("pic3D", kBox, "", {4920, 120, 2655, 2895}),
+        control("pic2D(1)", kBox, "", {1800, 3480, 2655, 2895}),
+        control("pic2D(2)", kBox, "", {4920, 3480, 2655, 2895}),
+    };
+    for (ControlLayout& c : f.Controls) {
+        if (c.Name == "lblPos")
+            c.Align = TextAlign::kCentre;
+        if (c.Name == "picProcess")
+            c.Visible = false;
+    }
+
+    MenuLayout file{"mnuSubory", "File", {}};
+    for (auto [name, caption] : {std::pair{"mnuNovy", "New"},
+                                 {"mnuNahrat", "Load"},
+                                 {"mnuUlozit", "Save"},
+                                 {"mnuComp", "Compile"},
+                                 {"nic", "-"},
+                                 {"mnuKoniec", "Quit"}}) {
+        file.Items.push_back(MenuLayout{name, caption, {}});
+    }
+    f.Menus = {file};
+    return f;
+}
+
+// [SECTION] Layout
+
+namespace {
+
+PixelRect Designed(const FormLayout& design, const std::string& name) {
+    for (const ControlLayout& c : design.Controls) {
+        if (c.Name == name)
+            return c.Bounds.ToPixels();
+    }
+    throw VimbloError("frmEditor has no control named " + name);
+}
+
+// Half of the room left for the views, to 16 bits with ties to even; nothing
+// when it does not fit.
+std::optional<int> Half(int room) {
+    double r = std::nearbyint(double(room) / 2.0);
+    if (!(r >= -32768.0 && r <= 32767.0))
+        return std::nullopt;
+    return int(r);
+}
+
+}  // namespace
+
+std::optional<EditorArrangement> ArrangeEditor(const FormLayout& design, int width, int height) {
+    // Narrower than 250 or lower than 28 pixels leaves no room (a or b would
+    // be negative before rounding).
+    if (width < 250 || height < 28)
+        return std::nullopt;
+    std::optional<int> ha = Half(width - 250), hb = Half(height - 28);
+    if (!ha || !hb)
+        return std::nullopt;
+    const int a = *ha, b = *hb;
+    EditorArrangement r;
+    PixelRect view0 = Designed(design, "pic2D(0)");
+    r.pic2D[0] = {view0.Left, view0.Top, a, b};
+    r.pic2D[1] = {view0.Left, b + 18, a, b};
+    r.pic3D = {a + 130, Designed(design, "pic3D").Top, a, b};
+    r.pic2D[2] = {a + 130, b + 18, a, b};
+    r.TextureLeft = width - 110;
+    return r;
+}
+
+// [SECTION] Life
+
+// The texture boxes' pictures, made by the window.
+class frmEditor::WindowPictures : public PictureLoader {
+  public:
+    explicit WindowPictures(EditorWindow& window) : window_(window) {}
+    PictureHandle LoadPicture(const std::string& path) override {
+        return window_.LoadPicture(path);
+    }
+    void ReleasePicture(PictureHandle picture) override { window_.ReleasePicture(picture); }
+
+  private:
+    EditorWindow& window_;
+};
+
+frmEditor::frmEditor(Vimblo3D& engine, EditorWindow& window, Dialogs& dialogs)
+    : engine_(engine),
+      window_(window),
+      CMD(dialogs),
+      design_(Layout()),
+      pictures_(std::make_unique<WindowPictures>(window)),
+      editor_(std::make_unique<Editor>(engine)),
+      compiler_(std::make_unique<MapCompiler>(*editor_)) {
+    editor_->dialogs = &CMD;
+    editor_->pictures = pictures_.get();
+    // The progress box shows each line at once: the window repaints after it.
+    compiler_->AfterLine = [this](const std::string&) {
+        window_.Refresh();
+        window_.DoEvents();
+    };
+}
+
+frmEditor::~frmEditor() = default;
+
+std::string frmEditor::ConfigPath() const {
+    return (fs::path(engine_.ProgramFolder) / kEditorConfigName).string();
+}
+
+TextureLibrary frmEditor::ReadLibrary(std::string& note) {
+    const std::string path = ConfigPath();
+    std::error_code ec;
+    if (!fs::exists(path, ec) && !ec) {
+        note = "No Editor.cfg";
+        return {};
+    }
+    try {
+        return ReadTextureLibrary(path);
+    } catch (const VimbloError& e) {
+        // The file is kept aside so that the write at unload does not lose it.
+        const std::string aside = path + ".bad";
+        fs::rename(path, aside, ec);
+        std::string kept = ec ? "It could not be kept aside (" + ec.message() + ")."
+                              : "It is kept as " + aside + ".";
+        CMD.MessageBox(std::string(e.what()) + "\n\n" + kept +
+                       "\nThe editor starts with an empty texture library.");
+        note = "Editor.cfg unreadable";
+        return {};
+    }
+}
+
+void frmEditor::Form_Load() {
+    Editor& ed = *editor_;
+    std::string note;
+    ed.SetLibrary(ReadLibrary(note));
+
+    ed.ViewScale = {1.0f, 1.0f, 1.0f};
+    ed.Header.Ambient = 0x00FFFFFF;
+    ed.PreviewCamera.Z = -1.0f;
+
+    // Showing the window lays it out for its size, as the window system
+    // resizes a window when it first shows it.
+    window_.Show();
+    Form_Resize(window_.ClientWidth(), window_.ClientHeight());
+
+    // The back buffer takes pic3D's size now and keeps it.
+    engine_.ScreenWidth = 0;
+    engine_.ScreenHeight = 0;
+    engine_.InitDevice(window_.PreviewTarget(), 1);
+
+    ed.LoadLibraryGraphics();
+    std::string missing;
+    for (size_t s = 0; s < ed.TextureNames.size(); ++s) {
+        if (!ed.TextureNames[s].empty() && ed.TexturePictures[s] == 0)
+            missing += (missing.empty() ? "" : ", ") + ed.TextureNames[s];
+    }
+    if (!missing.empty())
+        note += (note.empty() ? "" : "; ") + std::string("No bitmap: ") + missing;
+    engine_.device->EndScene();
+
+    ed.lblPos = note;
+    loaded_ = true;
+    window_.Refresh();
+}
+
+void frmEditor::Form_Resize(int width, int height) {
+    std::optional<EditorArrangement> r = ArrangeEditor(design_, width, height);
+    if (!r)
+        return;
+    for (int v = 0; v < 3; ++v) {
+        window_.MoveControl("pic2D(" + std::to_string(v) + ")", r->pic2D[size_t(v)]);
+        editor_->ViewWidth[size_t(v)] = r->pic2D[size_t(v)].Width;
+    }
+    window_.MoveControl("pic3D", r->pic3D);
+    PixelRect frame = Designed(design_, "fraTextury");
+    window_.MoveControl("fraTextury", {r->TextureLeft, frame.Top, frame.Width, frame.Height});
+    for (int i = 0; i < 3; ++i) {
+        std::string name = "picTextury(" + std::to_string(i) + ")";
+        PixelRect box = Designed(design_, name);
+        window_.MoveControl(name, {r->TextureLeft, box.Top, box.Width, box.Height});
+        editor_->picTextury[size_t(i)].DrawWidth = 10;
+    }
+}
+
+template <class Action>
+void frmEditor::Command(Action action) {
+    if (compiling_ || ended_ || !loaded_)
+        return;
+    try {
+        action();
+    } catch (const std::exception& e) {
+        CMD.MessageBox(e.what());
+    }
+    window_.Refresh();
+}
+
+void frmEditor::Form_Paint() {
+    // While a compile runs the window replays what is drawn: a redraw would
+    // rebuild the quads the compiler is working on.
+    Command([this] {
+        editor_->NakresliTextury();
+        editor_->RedrawAll();
+    });
+}
+
+void frmEditor::Form_Unload() {
+    if (ended_)
+        return;
+    if (compiling_) {
+        unloadPending_ = true;
+        return;
+    }
+    if (loaded_) {
+        try {
+            WriteTextureLibrary(ConfigPath(), editor_->Library());
+        } catch (const std::exception& e) {
+            CMD.MessageBox(e.what());
+        }
+    }
+    editor_->ReleaseGraphics();
+    engine_.ReleaseDevice();
+    ended_ = true;
+}
+
+// [SECTION] Commands
+
+void frmEditor::cmdPridaj_Click() {
+    Command([this] { editor_->AddBuffer(); });
+}
+
+void frmEditor::mnuNahrat_Click() {
+    Command([this] {
+        std::optional<std::string> chosen = CMD.ShowOpen(kEditorMapFilter, EditorMapPath);
+        if (!chosen || chosen->empty())
+            return;
+        // A file that cannot be read is an error before anything changes.
+        editor_->LoadEditorMap(*chosen);
+        EditorMapPath = *chosen;
+    });
+}
+
+void frmEditor::mnuUlozit_Click() {
+    Command([this] {
+        std::optional<std::string> chosen = CMD.ShowSave(kEditorMapFilter, EditorMapPath);
+        if (!chosen || chosen->empty())
+            return;
+        EditorMapPath = *chosen;
+        editor_->SaveEditorMap(EditorMapPath);
+    });
+}
+
+void frmEditor::mnuComp_Click() {
+    Command([this] {
+        std::optional<std::string> chosen = CMD.ShowSave(kCompiledMapFilter, CompiledMapPath);
+        if (!chosen || chosen->empty())
+            return;
+        CompiledMapPath = *chosen;
+
+        // The target is replaced only by a complete new file, so a compile
+        // that stops leaves the previous map whole.
+        editor_->picProcess.Cls();
+        window_.SetProcessVisible(true);
+        window_.Refresh();
+        struct Running {
+            frmEditor& f;
+            explicit Running(frmEditor& form) : f(form) { f.compiling_ = true; }
+            ~Running() {
+                f.compiling_ = false;
+                f.window_.SetProcessVisible(false);
+            }
+        } running(*this);
+
+        bool done = false;
+        std::string why;
+        try {
+            done = compiler_->CompileMap(CompiledMapPath);
+            if (!done)
+                why = compiler_->Problem();
+        } catch (const std::exception& e) {
+            why = e.what();
+        }
+        window_.Refresh();
+        CMD.MessageBox(done ? std::string(kCompileDone)
+                            : std::string(kCompileFailed) + (why.empty() ? "" : "\n\n" + why));
+    });
+    if (unloadPending_ && !compiling_)
+        Form_Unload();
+}
+
+// [SECTION] Box events
+
+void frmEditor::pic2D_MouseDown(int index, int button, float x, float y) {
+    Command([&] { editor_->Pic2DMouseDown(index, button, x, y); });
+}
+
+void frmEditor::pic2D_MouseMove(int index, int buttons, float x, float y) {
+    Command([&] { editor_->Pic2DMouseMove(index, buttons, x, y); });
+}
+
+void frmEditor::pic2D_MouseUp(int index, int button) {
+    Command([&] { editor_->Pic2DMouseUp(index, button); });
+}
+
+void frmEditor::pic3D_KeyDown(int keyCode) {
+    Command([&] { editor_->Pic3DKeyDown(int16_t(keyCode)); });
+}
+
+void frmEditor::pic3D_MouseDown(float x, float y) {
+    Command([&] { editor_->Pic3DMouseDown(x, y); });
+}
+
+void frmEditor::pic3D_MouseMove(float x, float y) {
+    Command([&] { editor_->Pic3DMouseMove(x, y); });
+}
+
+void frmEditor::pic3D_MouseUp() {
+    Command([&] { editor_->Pic3DMouseUp(); });
+}
+
+void frmEditor::picTextury_MouseDown(int index) {
+    Command([&] { editor_->SelectTextureBox(index); });
+}
+
+void frmEditor::cmdSUp_Click() {
+    Command([&] { editor_->ScrollUp(); });
+}
+
+void frmEditor::cmdSDown_Click() {
+    Command([&] { editor_->ScrollDown(); });
+}
+
+void frmEditor::cmdCTex_Click() {
+    Command([&] { editor_->ChangeTexture(); });
+}
+
+void frmEditor::cmdDel_Click() {
+    Command([&] { editor_->DeleteTexture(); });
+}
+
+const DisplayList& frmEditor::pic2DList(int index) const {
+    return editor_->pic2D.at(size_t(index));
+}
+
+const DisplayList& frmEditor::picTexturyList(int index) const {
+    return editor_->picTextury.at(size_t(index));
+}
+
+const DisplayList& frmEditor::picProcessList() const {
+    return editor_->picProcess;
+}
+
+const std::string& frmEditor::lblPosCaption() const {
+    return editor_->lblPos;
+}
+
+void frmEditor::SetOutlineColour(uint32_t colour) {
+    editor_->OutlineColour = colour;
+}
+
+}  // namespace vimblo

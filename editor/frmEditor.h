@@ -1,0 +1,147 @@
+// The editor window: its design, the start-up, the layout on resize, painting,
+// the unload, and the menu commands Load, Save and Compile. It maps the
+// window's events onto the editor model and leaves the drawing to the model's
+// display lists, which the window replays. The window itself is reached
+// through EditorWindow, so all of this runs and is tested without SDL.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Device.h"
+#include "platform/Dialogs.h"
+#include "platform/DisplayList.h"
+#include "platform/FormLayout.h"
+#include "records/MapFiles.h"
+
+namespace vimblo {
+
+class Editor;
+class MapCompiler;
+class Vimblo3D;
+
+constexpr const char* kEditorCaption = "Vimblo Editor - Quenstra";
+constexpr const char* kEditorConfigName = "Editor.cfg";
+constexpr const char* kEditorMapFilter = "Vimblo Editor Map (*.vem)|*.vem|All Files (*.*)|*.*";
+constexpr const char* kCompiledMapFilter = "Vimblo Compiled Map (*.vcm)|*.vcm|All Files (*.*)|*.*";
+constexpr const char* kCompileDone = "File Saved !";
+constexpr const char* kCompileFailed = "Compiling Not Finished !";
+
+// What the editor asks of its window (the forms layer in the program, a fake
+// in tests). Control names are those of frmEditor::Layout().
+class EditorWindow {
+  public:
+    virtual ~EditorWindow() = default;
+    virtual void Show() = 0;
+    // The client area below the menu bar, in pixels.
+    virtual int ClientWidth() = 0;
+    virtual int ClientHeight() = 0;
+    // The box the device draws the preview into (pic3D).
+    virtual RenderTarget* PreviewTarget() = 0;
+    // Places a control inside its container, in pixels.
+    virtual void MoveControl(const std::string& name, const PixelRect& bounds) = 0;
+    virtual void SetProcessVisible(bool visible) = 0;
+    // The model has drawn: show its display lists and the label's caption.
+    virtual void Refresh() = 0;
+    // Lets the window system deliver pending messages and repaint.
+    virtual void DoEvents() = 0;
+    // A bitmap file as a picture for the texture boxes; VimbloError when the
+    // file cannot be read or decoded.
+    virtual uint32_t LoadPicture(const std::string& path) = 0;
+    virtual void ReleasePicture(uint32_t picture) = 0;
+};
+
+// Where the resizable controls go for a client area of W x H pixels.
+struct EditorArrangement {
+    std::array<PixelRect, 3> pic2D;
+    PixelRect pic3D;
+    int TextureLeft = 0;  // fraTextury and picTextury(0..2)
+};
+// Nothing when the area is too small for the rules (narrower than 250 or
+// lower than 28 pixels).
+std::optional<EditorArrangement> ArrangeEditor(const FormLayout& design, int width, int height);
+
+class frmEditor {
+  public:
+    // `engine` holds the device, the program folder and the preview's tables.
+    frmEditor(Vimblo3D& engine, EditorWindow& window, Dialogs& dialogs);
+    ~frmEditor();
+    frmEditor(const frmEditor&) = delete;
+    frmEditor& operator=(const frmEditor&) = delete;
+
+    // 9480 x 6510 twips, resizable, with the "File" menu.
+    static FormLayout Layout();
+
+    // Full paths of the editor map last loaded or saved and of the compiled
+    // map last chosen; the dialogs start with them.
+    std::string EditorMapPath;
+    std::string CompiledMapPath;
+
+    // The start-up: library, start values, the window shown and laid out,
+    // the device on pic3D, the library's bitmaps. An error here (no device)
+    // ends the program.
+    void Form_Load();
+    void Form_Resize(int width, int height);
+    void Form_Paint();
+    // Writes "Editor.cfg" and releases the graphics objects; then Ended().
+    // During a compile it waits for the compile to finish.
+    void Form_Unload();
+    bool Ended() const { return ended_; }
+    bool Compiling() const { return compiling_; }
+
+    void cmdKoniec_Click() { Form_Unload(); }
+    void cmdPridaj_Click();
+    void mnuNahrat_Click();
+    void mnuUlozit_Click();
+    void mnuComp_Click();
+
+    // Events of the view, preview and texture boxes: button and position in
+    // the box's pixels, as the window system codes them.
+    void pic2D_MouseDown(int index, int button, float x, float y);
+    void pic2D_MouseMove(int index, int buttons, float x, float y);
+    void pic2D_MouseUp(int index, int button);
+    void pic3D_KeyDown(int keyCode);
+    void pic3D_MouseDown(float x, float y);
+    void pic3D_MouseMove(float x, float y);
+    void pic3D_MouseUp();
+    void picTextury_MouseDown(int index);
+    void cmdSUp_Click();
+    void cmdSDown_Click();
+    void cmdCTex_Click();
+    void cmdDel_Click();
+
+    // What the window shows.
+    const DisplayList& pic2DList(int index) const;
+    const DisplayList& picTexturyList(int index) const;
+    const DisplayList& picProcessList() const;
+    const std::string& lblPosCaption() const;
+    // The title-bar text colour of the window system, for the outlines.
+    void SetOutlineColour(uint32_t colour);
+
+    Editor& Model() { return *editor_; }
+    MapCompiler& Compiler() { return *compiler_; }
+
+  private:
+    class WindowPictures;
+    // Runs an event's action unless a compile is running; an error is shown
+    // in a message box and leaves the level as it is; then the window shows
+    // what was drawn.
+    template <class Action>
+    void Command(Action action);
+    std::string ConfigPath() const;
+    TextureLibrary ReadLibrary(std::string& note);
+
+    Vimblo3D& engine_;
+    EditorWindow& window_;
+    Dialogs& CMD;
+    const FormLayout design_;
+    std::unique_ptr<WindowPictures> pictures_;
+    std::unique_ptr<Editor> editor_;
+    std::unique_ptr<MapCompiler> compiler_;
+    bool loaded_ = false, ended_ = false, compiling_ = false, unloadPending_ = false;
+};
+
+}  // namespace vimblo

@@ -1,0 +1,68 @@
+// A .x mesh file as the engine's mesh loader reads it. The loader takes a path,
+// so each input is written to one file in a private folder first. A loaded
+// mesh names only safe bare texture files and indexes only its own vertices.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/MeshData.h"
+#include "records/Error.h"
+#include "records/Names.h"
+
+using namespace vimblo;
+
+namespace {
+
+// The folder lives as long as the fuzzing process and is removed at its exit.
+class InputFile {
+  public:
+    InputFile() {
+        char tmpl[] = "/tmp/vimblo-fuzz-mesh-XXXXXX";
+        if (!mkdtemp(tmpl))
+            std::abort();
+        dir_ = tmpl;
+        path_ = dir_ + "/tiger.x";
+    }
+    ~InputFile() {
+        std::remove(path_.c_str());
+        ::rmdir(dir_.c_str());
+    }
+    const std::string& Write(const uint8_t* data, size_t size) {
+        FILE* f = std::fopen(path_.c_str(), "wb");
+        if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0)
+            std::abort();
+        return path_;
+    }
+
+  private:
+    std::string dir_, path_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static InputFile file;
+    MeshData mesh;
+    try {
+        mesh = LoadMeshFile(file.Write(data, size));
+    } catch (const VimbloError&) {
+        return 0;
+    }
+    if (mesh.Subsets.size() != mesh.Materials.size())
+        std::abort();
+    for (const MeshMaterial& m : mesh.Materials) {
+        if (!NameProblem(m.TextureName).empty())
+            std::abort();
+    }
+    for (const MeshSubset& s : mesh.Subsets) {
+        if (s.Indices.size() % 3 != 0)
+            std::abort();
+        for (uint32_t i : s.Indices) {
+            if (i >= s.Vertices.size())
+                std::abort();
+        }
+    }
+    return 0;
+}

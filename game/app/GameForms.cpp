@@ -1,0 +1,53 @@
+#include "game/app/GameForms.h"
+
+namespace vimblo {
+
+SelectMapForm::SelectMapForm(SdlPump& pump, const std::string& programFolder)
+    : Logic(*this, pump), form_(std::make_unique<Form>(pump, frmSelectMap::Layout())) {
+    Form& f = *form_;
+    f.FolderListNamed("dirMap").Change = [this] { Logic.dirMap_Change(); };
+    f.FileListNamed("fleMap").DblClick = [this] { Logic.fleMap_DblClick(); };
+    f.Button("cmdStart").Click = [this] { Logic.cmdStart_Click(); };
+    f.Button("cmdQuit").Click = [this] { Logic.cmdQuit_Click(); };
+    // Closing the window ends the program as Quit does.
+    f.Closing = [this] { Logic.cmdQuit_Click(); };
+    Logic.Form_Load(programFolder);
+}
+
+std::string SelectMapForm::FolderPath() {
+    return form_->FolderListNamed("dirMap").List.Path();
+}
+
+void SelectMapForm::SetFolderPath(const std::string& path) {
+    form_->FolderListNamed("dirMap").List.SetPath(path);
+    // Setting the folder is a change of the folder list, as the user's is.
+    Logic.dirMap_Change();
+}
+
+void SelectMapForm::SetFilePath(const std::string& path) {
+    form_->FileListNamed("fleMap").List.SetPath(path);
+}
+
+std::string SelectMapForm::FilePath() {
+    return form_->FileListNamed("fleMap").List.Path();
+}
+
+std::string SelectMapForm::FileName() {
+    return form_->FileListNamed("fleMap").List.FileName();
+}
+
+void SelectMapForm::SetStatus(const std::string& caption) {
+    form_->LabelControl("lblStatus").SetCaption(caption);
+}
+
+GameForm::GameForm(SdlPump& pump, SdlMouse& mouse, SelectMapForm& selection)
+    : form_(pump, frmGame::Layout()), mouse_(mouse), selection_(selection) {}
+
+void GameForm::Show() {
+    form_.Show();
+    form_.Activate();
+    // The mouse turns the player while the window has the focus.
+    form_.AttachRelativeMouse(&mouse_);
+}
+
+}  // namespace vimblo

@@ -1,0 +1,232 @@
+// The message box and the common open and save dialogs: modal forms, each run
+// in a nested loop of message delivery until the user closes it. The windows
+// behind them keep painting but get no input meanwhile.
+#include <SDL.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/Forms.h"
+
+namespace fs = std::filesystem;
+
+namespace vimblo {
+
+namespace {
+
+// ImGui's built-in font is 7 pixels a character, 13 a line.
+constexpr int kCharWidth = 7, kLineHeight = 15;
+constexpr size_t kWrapColumn = 72;
+
+// Breaks a message into lines of at most kWrapColumn characters, at a space
+// or a path separator where there is one.
+std::vector<std::string> WrapText(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        std::string line =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        while (line.size() > kWrapColumn) {
+            size_t cut = line.find_last_of(" /", kWrapColumn - 1);
+            cut = (cut == std::string::npos || cut == 0) ? kWrapColumn : cut + 1;
+            lines.push_back(line.substr(0, cut));
+            line = line.substr(cut);
+        }
+        lines.push_back(line);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Runs the form modally until `done` is set; the window that had the focus
+// gets it back afterwards, if it still exists.
+void RunModal(SdlPump& pump, Form& form, const bool& done) {
+    SDL_Window* focus = SDL_GetKeyboardFocus();
+    uint32_t previous = focus ? SDL_GetWindowID(focus) : 0;
+    form.Show();
+    form.Activate();
+    pump.PushModal(form.WindowId());
+    while (!done) {
+        pump.WaitEvents(10);
+        pump.DoEvents();
+    }
+    pump.PopModal(form.WindowId());
+    form.Hide();
+    if (SDL_Window* back = previous ? SDL_GetWindowFromID(previous) : nullptr) {
+        SDL_RaiseWindow(back);
+        SDL_SetWindowInputFocus(back);
+    }
+}
+
+int Px(int pixels) {
+    return pixels * kTwipsPerPixel;
+}
+
+}  // namespace
+
+void FormDialogs::MessageBox(const std::string& text) {
+    std::vector<std::string> lines = WrapText(text);
+    size_t longest = 0;
+    for (const std::string& l : lines)
+        longest = std::max(longest, l.size());
+    int textWidth = int(longest) * kCharWidth;
+    int width = std::clamp(textWidth + 40, 220, 640);
+    int textHeight = int(lines.size()) * kLineHeight;
+    int height = textHeight + 80;
+    std::string joined;
+    for (size_t i = 0; i < lines.size(); ++i)
+        joined += (i ? "\n" : "") + lines[i];
+
+    FormLayout layout;
+    layout.Name = "MessageBox";
+    layout.Caption = title_;
+    layout.WidthTwips = Px(width);
+    layout.HeightTwips = Px(height);
+    ControlLayout label;
+    label.Name = "lblText";
+    label.Kind = ControlKind::kLabel;
+    label.Caption = joined;
+    label.Bounds = {Px(20), Px(20), Px(width - 40), Px(textHeight)};
+    ControlLayout ok;
+    ok.Name = "cmdOK";
+    ok.Kind = ControlKind::kCommandButton;
+    ok.Caption = "OK";
+    ok.Bounds = {Px(width / 2 - 40), Px(height - 45), Px(80), Px(25)};
+    ok.Default = ok.Cancel = true;
+    layout.Controls = {label, ok};
+
+    Form form(pump_, layout);
+    bool done = false;
+    form.Button("cmdOK").Click = [&done] { done = true; };
+    form.Closing = [&done] { done = true; };
+    RunModal(pump_, form, done);
+}
+
+std::optional<std::string> FormDialogs::ShowOpen(const std::string& filter,
+                                                 const std::string& fileName) {
+    return ShowFileDialog(false, filter, fileName);
+}
+
+std::optional<std::string> FormDialogs::ShowSave(const std::string& filter,
+                                                 const std::string& fileName) {
+    return ShowFileDialog(true, filter, fileName);
+}
+
+std::optional<std::string> FormDialogs::ShowFileDialog(bool save, const std::string& filter,
+                                                       const std::string& fileName) {
+    const std::vector<FileFilter> filters = ParseFilter(filter);
+
+    // Start in the folder of the given path, else in the working folder.
+    std::error_code ec;
+    std::string folder = NormaliseFolder("");
+    std::string name = fileName;
+    if (!fileName.empty()) {
+        fs::path p(fileName);
+        if (p.has_parent_path() && fs::is_directory(p.parent_path(), ec)) {
+            folder = NormaliseFolder(p.parent_path().string());
+            name = p.filename().string();
+        }
+    }
+
+    auto control = [](const char* n, ControlKind kind, const char* caption, TwipsRect r) {
+        ControlLayout c;
+        c.Name = n;
+        c.Kind = kind;
+        c.Caption = caption;
+        c.Bounds = r;
+        return c;
+    };
+    FormLayout layout;
+    layout.Name = save ? "SaveDialog" : "OpenDialog";
+    layout.Caption = save ? "Save As" : "Open";
+    layout.WidthTwips = Px(440);
+    layout.HeightTwips = Px(300);
+    layout.Controls = {
+        control("lblFolder", ControlKind::kLabel, "", {Px(10), Px(8), Px(420), Px(15)}),
+        control("dirDialog", ControlKind::kFolderList, "", {Px(10), Px(28), Px(200), Px(180)}),
+        control("fleDialog", ControlKind::kFileList, filters[0].Pattern.c_str(),
+                {Px(220), Px(28), Px(210), Px(180)}),
+        control("lblName", ControlKind::kLabel, "File name:", {Px(10), Px(220), Px(90), Px(15)}),
+        control("lblType", ControlKind::kLabel,
+                "Files of type:", {Px(10), Px(246), Px(100), Px(15)}),
+        control("cmdOK", ControlKind::kCommandButton, save ? "Save" : "Open",
+                {Px(350), Px(216), Px(80), Px(22)}),
+        control("cmdCancel", ControlKind::kCommandButton, "Cancel",
+                {Px(350), Px(242), Px(80), Px(22)}),
+    };
+    layout.Controls[5].Default = true;
+    layout.Controls[6].Cancel = true;
+
+    Form form(pump_, layout);
+    auto& dir = form.FolderListNamed("dirDialog");
+    auto& files = form.FileListNamed("fleDialog");
+    auto& lblFolder = form.LabelControl("lblFolder");
+    char nameBuffer[1024] = {};
+    std::strncpy(nameBuffer, name.c_str(), sizeof nameBuffer - 1);
+    int filterIndex = 0;
+    bool done = false;
+    std::optional<std::string> result;
+
+    auto setFolder = [&](const std::string& path) {
+        dir.List.SetPath(path);
+        files.List.SetPath(dir.List.Path());
+        lblFolder.SetCaption(dir.List.Path());
+    };
+    setFolder(folder);
+    dir.Change = [&] { setFolder(dir.List.Path()); };
+    files.Click = [&] {
+        std::strncpy(nameBuffer, files.List.FileName().c_str(), sizeof nameBuffer - 1);
+    };
+    auto accept = [&] {
+        std::string typed = nameBuffer;
+        if (typed.empty())
+            return;
+        fs::path p(typed);
+        if (p.is_relative())
+            p = fs::path(dir.List.Path()) / p;
+        // A folder typed as the name opens that folder.
+        if (fs::is_directory(p, ec)) {
+            setFolder(p.string());
+            nameBuffer[0] = 0;
+            return;
+        }
+        result = p.lexically_normal().string();
+        done = true;
+    };
+    files.DblClick = [&] {
+        files.Click();
+        accept();
+    };
+    form.Button("cmdOK").Click = accept;
+    form.Button("cmdCancel").Click = [&] { done = true; };
+    form.Closing = [&] { done = true; };
+    form.DrawExtra = [&] {
+        ImGui::SetCursorScreenPos(ImVec2(110, 217));
+        ImGui::SetNextItemWidth(230);
+        if (ImGui::InputText("##name", nameBuffer, sizeof nameBuffer,
+                             ImGuiInputTextFlags_EnterReturnsTrue)) {
+            pump_.Post(accept);
+        }
+        ImGui::SetCursorScreenPos(ImVec2(110, 243));
+        ImGui::SetNextItemWidth(230);
+        if (ImGui::BeginCombo("##type", filters[size_t(filterIndex)].Description.c_str())) {
+            for (int i = 0; i < int(filters.size()); ++i) {
+                if (ImGui::Selectable(filters[size_t(i)].Description.c_str(), i == filterIndex)) {
+                    filterIndex = i;
+                    files.List.SetPattern(filters[size_t(i)].Pattern);
+                }
+            }
+            ImGui::EndCombo();
+        }
+    };
+    RunModal(pump_, form, done);
+    return result;
+}
+
+}  // namespace vimblo

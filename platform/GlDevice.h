@@ -1,0 +1,111 @@
+// The drawing device on OpenGL 3.3 core. It draws into a framebuffer of its
+// own (colour and 16-bit depth) of the size fixed at Create, and reproduces
+// what the engine counts on from the device it was written for: row-vector
+// matrices, a left-handed projection with depth 0..1, depth test
+// less-or-equal, point sampling with wrap addressing, no blending, and, with
+// lighting on and no lights, pixel = texture x material ambient x global
+// ambient (clamped). Present hands the framebuffer's texture to the target.
+//
+// GL objects are freed by Release(), while the target's context is alive;
+// the destructor leaves them to the context.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Device.h"
+
+namespace vimblo {
+
+class GlDevice : public Device {
+  public:
+    GlDevice() = default;
+    GlDevice(const GlDevice&) = delete;
+    GlDevice& operator=(const GlDevice&) = delete;
+
+    // Makes the target's context current. A null target draws with the
+    // context current now and presents nowhere (then width and height are
+    // needed).
+    void Create(RenderTarget* target, int width, int height) override;
+    int BackBufferWidth() const override { return width_; }
+    int BackBufferHeight() const override { return height_; }
+    // The GL texture holding the back buffer (row 0 at the bottom), for
+    // targets that show it inside a window of their own; 0 before Create.
+    uint32_t BackBufferTexture() const { return colour_; }
+
+    void SetRenderState(uint32_t state, uint32_t value) override;
+    void SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
+    void SetVertexShader(uint32_t vertexFormat) override;
+    void SetTransform(uint32_t type, const Matrix& matrix) override;
+    void SetMaterial(const Material& material) override;
+
+    VertexBufferHandle CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t vertexFormat,
+                                          uint32_t pool) override;
+    void FillVertexBuffer(VertexBufferHandle buffer, uint32_t offset, const void* data,
+                          uint32_t n) override;
+    void ReleaseVertexBuffer(VertexBufferHandle buffer) override;
+    void SetStreamSource(uint32_t stream, VertexBufferHandle buffer, uint32_t stride) override;
+    void DrawPrimitive(uint32_t primitiveType, uint32_t startVertex,
+                       uint32_t primitiveCount) override;
+
+    TextureHandle CreateTexture(const Image& image) override;
+    void ReleaseTexture(TextureHandle texture) override;
+    void SetTexture(uint32_t stage, TextureHandle texture) override;
+
+    MeshHandle CreateMesh(const MeshData& mesh) override;
+    void DrawSubset(MeshHandle mesh, int subset) override;
+
+    void Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
+    void BeginScene() override;
+    void EndScene() override;
+    void Present() override;
+    std::vector<uint8_t> ReadBackBuffer() override;
+    void Release() override;
+
+  private:
+    struct VertexBuffer {
+        uint32_t buffer = 0, vertexArray = 0;
+        uint32_t length = 0;
+    };
+    struct MeshPart {
+        uint32_t vertices = 0, indices = 0, vertexArray = 0;
+        int32_t indexCount = 0;
+    };
+
+    void RequireCreated(const char* operation) const;
+    void MakeCurrent();
+    // Binds the framebuffer, program, sampler and fixed state: at every
+    // BeginScene and Clear, since other GL users of the context (the window's
+    // present, its controls) may run between scenes.
+    void Bind();
+    // Brings GL up to date with the recorded state before a draw.
+    void PrepareDraw();
+    const VertexBuffer& FindBuffer(VertexBufferHandle handle, const char* operation) const;
+
+    RenderTarget* target_ = nullptr;
+    bool created_ = false, bound_ = false, inScene_ = false;
+    int width_ = 0, height_ = 0;
+    int maxTextureSize_ = 0;
+    uint32_t framebuffer_ = 0, colour_ = 0, depth_ = 0;
+    uint32_t program_ = 0, sampler_ = 0;
+    int32_t uTransform_ = -1, uLit_ = -1, uLighting_ = -1, uTextured_ = -1;
+
+    // Recorded state; the flags say what GL has not seen yet.
+    Matrix world_, view_, projection_;
+    Material material_;
+    uint32_t ambient_ = 0;
+    bool lighting_ = true, zEnable_ = true;
+    uint32_t cullMode_ = 3, fillMode_ = 3;  // counter-clockwise culling, solid
+    uint32_t addressU_ = 1, addressV_ = 1;  // wrap
+    TextureHandle texture_ = 0;
+    VertexBufferHandle stream_ = 0;
+    bool transformDirty_ = true, colourDirty_ = true, stateDirty_ = true, textureDirty_ = true;
+
+    uint32_t nextHandle_ = 1;
+    std::unordered_map<uint32_t, VertexBuffer> buffers_;
+    std::unordered_map<uint32_t, uint32_t> textures_;  // handle -> GL texture
+    std::unordered_map<uint32_t, std::vector<MeshPart>> meshes_;
+};
+
+}  // namespace vimblo

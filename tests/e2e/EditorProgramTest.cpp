@@ -1,0 +1,392 @@
+// VimbloEditorSDK as a user meets it, under a private X server: real mouse
+// and key events through xdotool, the close box as a window manager sends it,
+// screenshots through the forms' request files, files as the program writes
+// them. Each case runs from a program folder of its own (a copy of the
+// binary and of Data/), so that its "Editor.cfg" touches nothing else.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/Image.h"
+#include "records/FileIO.h"
+#include "records/MapFiles.h"
+#include "tests/e2e/CloseBox.h"
+
+extern char** environ;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace vimblo {
+namespace {
+
+constexpr const char* kCaption = "Vimblo Editor - Quenstra";
+// The window at its designed size: 632 x 434 below a 19-pixel menu bar, so
+// a = 191 and b = 203; positions below are in the window's pixels.
+constexpr int kMenu = 19;
+struct Box {
+    int Left, Top, Width, Height;
+};
+constexpr Box kView[3] = {
+    {120, 8 + kMenu, 191, 203}, {120, 221 + kMenu, 191, 203}, {321, 221 + kMenu, 191, 203}};
+constexpr Box kPreview = {321, 8 + kMenu, 191, 203};
+constexpr Box kTools = {0, 8 + kMenu, 105, 417};  // where picProcess shows
+constexpr int kAddX = 52, kAddY = 48 + kMenu;     // cmdPridaj
+constexpr int kFileMenuX = 15, kFileMenuY = 9;
+constexpr int kLoadY = 43, kSaveY = 60, kCompileY = 77;  // items of "File"
+constexpr int kDialogNameX = 200, kDialogNameY = 226;    // the file name field
+// Editor point to pixel in a view 191 pixels wide: scale 9.55, origin at 10 units.
+int ViewPixel(int unit) {
+    return int(std::nearbyint((10 + unit) * 9.55f));
+}
+
+std::string Capture(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p))
+            out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+void Xdo(const std::string& args) {
+    ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << "xdotool " << args;
+}
+
+const uint8_t* At(const Image& im, int x, int y) {
+    return &im.Rgba[size_t(y * im.Width + x) * 4];
+}
+
+int Count(const Image& im, Box b, bool (*test)(const uint8_t*)) {
+    int n = 0;
+    for (int y = b.Top; y < b.Top + b.Height; ++y) {
+        for (int x = b.Left; x < b.Left + b.Width; ++x)
+            n += test(At(im, x, y)) ? 1 : 0;
+    }
+    return n;
+}
+
+// Lines are drawn smoothed, so their pixels are judged by hue, not exact value.
+bool Black(const uint8_t* p) {
+    return p[0] < 16 && p[1] < 16 && p[2] < 16;
+}
+bool Blue(const uint8_t* p) {
+    return p[0] < 40 && p[1] < 40 && p[2] > 100;
+}
+bool White(const uint8_t* p) {
+    return p[0] > 110 && p[1] > 110 && p[2] > 110;
+}
+bool Red(const uint8_t* p) {
+    return p[0] > 120 && p[1] < 80 && p[2] < 80;
+}
+bool Dark(const uint8_t* p) {
+    return p[0] < 64 && p[1] < 64 && p[2] < 64;
+}
+bool NotBlue(const uint8_t* p) {
+    return !Blue(p);
+}
+
+void SendClose(const std::string& windowId) {
+    ASSERT_TRUE(SendCloseRequest(std::stoul(windowId))) << "no display";
+}
+
+class EditorProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* bin = std::getenv("VIMBLO_BIN");
+        ASSERT_NE(bin, nullptr) << "VIMBLO_BIN is not set";
+        bin_ = bin;
+        ASSERT_TRUE(fs::exists(bin_ / "VimbloEditorSDK"));
+        ASSERT_TRUE(fs::exists(bin_ / "Demo.vem")) << "the demo assets are not built";
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-xvfb";
+        char tmpl[] = "/tmp/vimblo-e2e-editor-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        fs::create_directories(dir_ / "shots");
+        fs::copy_file(bin_ / "VimbloEditorSDK", dir_ / "VimbloEditorSDK");
+        fs::permissions(dir_ / "VimbloEditorSDK", fs::perms::owner_all);
+        fs::copy(bin_ / "Data", dir_ / "Data", fs::copy_options::recursive);
+    }
+    void TearDown() override {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        // VIMBLO_E2E_KEEP keeps the folder with its screenshots for a look.
+        if (std::getenv("VIMBLO_E2E_KEEP"))
+            std::printf("kept %s\n", dir_.c_str());
+        else
+            fs::remove_all(dir_);
+    }
+
+    // Starts the editor in its folder and waits for its window to paint.
+    void Start() {
+        std::string log = (dir_ / "output.txt").string();
+        std::vector<std::string> env = {"VIMBLO_SCREENSHOT_DIR=" + (dir_ / "shots").string()};
+        for (char** e = environ; *e; ++e)
+            env.push_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::string exe = (dir_ / "VimbloEditorSDK").string();
+        char* argv[] = {exe.data(), nullptr};
+        ASSERT_EQ(posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        window_ = FindWindow(kCaption);
+        ASSERT_FALSE(window_.empty()) << Output();
+        Screenshot("frmEditor");  // painted and taking input
+    }
+
+    std::string FindWindow(const std::string& caption, std::chrono::seconds timeout = 20s) {
+        auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            std::string id = Capture("xdotool search --name '^" + caption + "$' 2>/dev/null");
+            if (!id.empty())
+                return id.substr(0, id.find('\n'));
+            std::this_thread::sleep_for(100ms);
+        }
+        return "";
+    }
+
+    Image Screenshot(const std::string& form) {
+        fs::path shots = dir_ / "shots";
+        fs::path request = shots / (form + ".request"), png = shots / (form + ".png");
+        fs::remove(png);
+        std::ofstream(request) << 1;
+        auto end = std::chrono::steady_clock::now() + 30s;
+        while (fs::exists(request) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(50ms);
+        if (fs::exists(request)) {
+            ADD_FAILURE() << form << " wrote no screenshot";
+            return Image();
+        }
+        return LoadImageFile(png.string());
+    }
+
+    int WaitExit(std::chrono::seconds timeout = 10s) {
+        auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return -1;
+    }
+
+    std::string Output() {
+        std::ifstream in(dir_ / "output.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    void Pause() { std::this_thread::sleep_for(400ms); }
+    void MoveTo(int x, int y) {
+        Xdo("mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y));
+    }
+    void Click(int x, int y, int button = 1) {
+        MoveTo(x, y);
+        Xdo("click " + std::to_string(button));
+        Pause();
+    }
+    // A point of view v in window pixels, from the editor cell (h, u).
+    std::pair<int, int> InView(int v, int h, int u) {
+        return {kView[v].Left + ViewPixel(h), kView[v].Top + ViewPixel(u)};
+    }
+
+    // A command of the "File" menu, answered in its file dialog: a typed
+    // path, or (empty) the name the dialog starts with.
+    void FileCommand(int itemY, const char* dialog, const std::string& path) {
+        Click(kFileMenuX, kFileMenuY);
+        Click(kFileMenuX + 15, itemY);
+        std::string box = FindWindow(dialog);
+        ASSERT_FALSE(box.empty()) << "no " << dialog << " dialog";
+        Screenshot(std::string(dialog) == "Open" ? "OpenDialog" : "SaveDialog");
+        if (!path.empty()) {
+            Xdo("mousemove --window " + box + " " + std::to_string(kDialogNameX) + " " +
+                std::to_string(kDialogNameY) + " click 1");
+            Pause();
+            Xdo("key ctrl+a");
+            Xdo("type --delay 15 '" + path + "'");
+            Pause();  // the field takes the text at its next frame
+        }
+        Xdo("key Return");
+        Pause();
+    }
+
+    fs::path bin_, dir_;
+    pid_t pid_ = -1;
+    std::string window_;
+};
+
+TEST_F(EditorProgram, OpensWithItsControlsInPlaceAndTheCloseBoxWritesTheLibrary) {
+    // No "Editor.cfg": three empty slots, and the close writes them.
+    Start();
+    Image shown = Screenshot("frmEditor");
+    ASSERT_EQ(shown.Width, 632);
+    ASSERT_EQ(shown.Height, 434 + kMenu);
+    for (int v = 0; v < 3; ++v) {
+        SCOPED_TRACE(v);
+        const int area = kView[v].Width * kView[v].Height;
+        EXPECT_GT(Count(shown, kView[v], Black), area * 6 / 10) << "view " << v << " not black";
+        // 21 grid lines each way, 191 pixels long.
+        EXPECT_GT(Count(shown, kView[v], Blue), 20 * 191) << "view " << v << " has no grid";
+    }
+    EXPECT_GT(Count(shown, kPreview, Blue), kPreview.Width * kPreview.Height * 98 / 100);
+    // Empty texture slots are black boxes (slot 0 has the current marker).
+    EXPECT_GT(Count(shown, {522, 104 + kMenu, 105, 105}, Black), 105 * 105 * 9 / 10);
+
+    SendClose(window_);
+    EXPECT_EQ(WaitExit(), 0) << Output();
+    EXPECT_EQ(ReadTextureLibrary((dir_ / "Editor.cfg").string()).Names,
+              std::vector<std::string>(3));
+    // Nothing else is written beside the program.
+    std::set<std::string> files;
+    for (auto& f : fs::directory_iterator(dir_))
+        files.insert(f.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"Data", "Editor.cfg", "VimbloEditorSDK", "output.txt",
+                                            "shots"}));
+}
+
+TEST_F(EditorProgram, AddSelectDragThenSaveAndLoadThroughTheDialogs) {
+    fs::copy_file(bin_ / "Editor.cfg", dir_ / "Editor.cfg");
+    Start();
+    Image empty = Screenshot("frmEditor");
+
+    // "Add Buffer": the 5 x 5 square at the origin, outlined in white.
+    Click(kAddX, kAddY);
+    Image added = Screenshot("frmEditor");
+    const int o = ViewPixel(0), f = ViewPixel(5);  // 96 and 143
+    const Box square = {kView[0].Left + o - 1, kView[0].Top + o - 1, f - o + 3, f - o + 3};
+    EXPECT_GT(Count(added, square, White), 4 * 40) << "no outline in view 0";
+    for (int v : {1, 2}) {
+        const Box edge = {kView[v].Left + o - 1, kView[v].Top + o - 1, f - o + 3, 3};
+        EXPECT_GT(Count(added, edge, White), 40) << "no outline in view " << v;
+    }
+    // The preview camera stands on the square's corner, looking away from
+    // it: step back with the down arrow (the box takes the keys once clicked).
+    Click(kPreview.Left + 95, kPreview.Top + 100);
+    for (int i = 0; i < 8; ++i)
+        Xdo("key Down");
+    Pause();
+    Image preview = Screenshot("frmEditor");
+    EXPECT_GT(Count(preview, kPreview, NotBlue), 500) << "the preview does not show the square";
+    EXPECT_EQ(Count(empty, kPreview, NotBlue), 0);
+
+    // A right click near its centre selects it: red outline, white markers.
+    auto [cx, cy] = InView(0, 2, 2);
+    Click(cx, cy, 3);
+    Image selected = Screenshot("frmEditor");
+    EXPECT_GT(Count(selected, square, Red), 4 * 30) << "the selection is not red";
+    auto [vx, vy] = InView(0, 5, 5);
+    EXPECT_GT(Count(selected, {vx - 3, vy - 3, 7, 7}, White), 4) << "no marker on vertex 2";
+
+    // A left drag from vertex 2 to the cell (7, 3) moves that vertex alone.
+    MoveTo(vx, vy);
+    Xdo("mousedown 1");
+    std::this_thread::sleep_for(200ms);
+    auto [tx, ty] = InView(0, 7, 3);
+    MoveTo(tx + 4, ty + 4);  // inside the cell
+    std::this_thread::sleep_for(200ms);
+    Xdo("mouseup 1");
+    Pause();
+    Image dragged = Screenshot("frmEditor");
+    EXPECT_GT(Count(dragged, {tx - 3, ty - 3, 7, 7}, White), 4) << "no marker at (7, 3)";
+    EXPECT_EQ(Count(dragged, {vx - 1, vy - 1, 3, 3}, Red), 0) << "the old corner stays";
+    EXPECT_GT(Count(dragged, {8, 16 + kMenu, 97, 17}, Dark),
+              Count(added, {8, 16 + kMenu, 97, 17}, Dark))
+        << "lblPos does not show the cursor";
+
+    const std::string first = (dir_ / "first.vem").string();
+    FileCommand(kSaveY, "Save As", first);
+    ASSERT_TRUE(fs::exists(first)) << Output();
+    EditorMap saved = ReadEditorMap(first);
+    EXPECT_EQ(saved.Header.BufferCount, 1);
+    EXPECT_EQ(saved.Buffers[0].Vertex[2].X, 7);
+    EXPECT_EQ(saved.Buffers[0].Vertex[2].Y, 3);
+    EXPECT_EQ(saved.Buffers[0].Vertex[1].Y, 5);
+
+    // A second buffer, then Load of the saved file (the dialog starts at it):
+    // one buffer again, and saving it gives the same bytes.
+    Click(kAddX, kAddY);
+    FileCommand(kLoadY, "Open", "");
+    const std::string second = (dir_ / "second.vem").string();
+    FileCommand(kSaveY, "Save As", second);
+    ASSERT_TRUE(fs::exists(second)) << Output();
+    EXPECT_TRUE(ReadWholeFile(first) == ReadWholeFile(second)) << "Load did not restore the level";
+
+    Click(52, 400 + kMenu);  // Koniec
+    EXPECT_EQ(WaitExit(), 0) << Output();
+}
+
+TEST_F(EditorProgram, CompilesTheDemoLevelIntoAMapTheGameTakes) {
+    fs::copy_file(bin_ / "Editor.cfg", dir_ / "Editor.cfg");
+    fs::copy_file(bin_ / "Demo.vem", dir_ / "Demo.vem");
+    Start();
+    Image before = Screenshot("frmEditor");
+    FileCommand(kLoadY, "Open", (dir_ / "Demo.vem").string());
+    Image loaded = Screenshot("frmEditor");
+    EXPECT_GT(Count(loaded, kView[0], White), Count(before, kView[0], White) + 200)
+        << "the demo level's outlines do not show";
+    if (const char* out = std::getenv("VIMBLO_EDITOR_SCREENSHOT"))
+        fs::copy_file(dir_ / "shots/frmEditor.png", out, fs::copy_options::overwrite_existing);
+
+    const std::string map = (dir_ / "Demo2.vcm").string();
+    FileCommand(kCompileY, "Save As", map);
+    ASSERT_FALSE(FindWindow("VimbloEditorSDK").empty()) << "no message box; " << Output();
+    // One line of text: "File Saved !" (a refusal adds its reason below).
+    Image message = Screenshot("MessageBox");
+    EXPECT_EQ(message.Height, 95);
+    // The progress box covers the tools column with its lines meanwhile.
+    Image compiling = Screenshot("frmEditor");
+    EXPECT_GT(Count(compiling, kTools, Dark), Count(before, kTools, Dark) + 300)
+        << "the progress box shows no lines";
+    Xdo("key Return");
+    Pause();
+    Image after = Screenshot("frmEditor");
+    EXPECT_LT(Count(after, kTools, Dark), Count(compiling, kTools, Dark)) << "picProcess stays";
+
+    ASSERT_TRUE(fs::exists(map));
+    const std::string tool = (bin_ / "vimblo").string();
+    EXPECT_EQ(std::system((tool + " validate " + map + " --data " + (dir_ / "Data").string() +
+                           " >/dev/null")
+                              .c_str()),
+              0);
+    std::ofstream(dir_ / "walk.txt") << "100 - 0 0\n130 W 0 0\n160 W,Space 5 0\n";
+    std::string replay = Capture(tool + " replay " + map + " " + (dir_ / "walk.txt").string());
+    EXPECT_EQ(std::count(replay.begin(), replay.end(), '\n'), 3) << replay;
+    EXPECT_NE(replay.find("\"pass\":3"), std::string::npos) << replay;
+
+    SendClose(window_);
+    EXPECT_EQ(WaitExit(), 0) << Output();
+}
+
+}  // namespace
+}  // namespace vimblo

@@ -1,0 +1,311 @@
+// VimbloSDK as a user meets it, under a private X server: real windows, real
+// key and mouse events through xdotool, screenshots through the forms'
+// request files (VIMBLO_SCREENSHOT_DIR), exit codes as the shell sees them.
+// Each case runs the program from a program folder of its own: a copy of the
+// binary, the shared Data/ and only the maps that case lists.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/Image.h"
+
+extern char** environ;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace vimblo {
+namespace {
+
+// Where the designed controls of the selection window sit, in pixels.
+constexpr int kFirstFileX = 200, kFirstFileY = 16;  // first row of fleMap
+constexpr int kStartX = 188, kStartY = 160;         // cmdStart
+constexpr int kQuitX = 112, kQuitY = 160;           // cmdQuit
+
+std::string Capture(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p))
+            out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+void Xdo(const std::string& args) {
+    ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << "xdotool " << args;
+}
+
+// A key held long enough for polling to see it.
+void HoldKey(const std::string& key, std::chrono::milliseconds ms = 400ms) {
+    Xdo("keydown " + key);
+    std::this_thread::sleep_for(ms);
+    Xdo("keyup " + key);
+}
+
+int CountPixels(const Image& image, bool (*test)(const uint8_t*)) {
+    int n = 0;
+    for (size_t i = 0; i + 3 < image.Rgba.size(); i += 4)
+        n += test(&image.Rgba[i]) ? 1 : 0;
+    return n;
+}
+
+int DifferentPixels(const Image& a, const Image& b) {
+    if (a.Width != b.Width || a.Height != b.Height)
+        return a.Width * a.Height;
+    int n = 0;
+    for (size_t i = 0; i + 3 < a.Rgba.size(); i += 4) {
+        n += (a.Rgba[i] != b.Rgba[i] || a.Rgba[i + 1] != b.Rgba[i + 1] ||
+              a.Rgba[i + 2] != b.Rgba[i + 2])
+                 ? 1
+                 : 0;
+    }
+    return n;
+}
+
+// The enemy's hit tint: the red channel alone.
+bool PureRed(const uint8_t* p) {
+    return p[0] >= 40 && p[1] <= 8 && p[2] <= 8;
+}
+bool Dark(const uint8_t* p) {
+    return p[0] < 64 && p[1] < 64 && p[2] < 64;
+}
+
+class GameProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* bin = std::getenv("VIMBLO_BIN");
+        ASSERT_NE(bin, nullptr) << "VIMBLO_BIN is not set";
+        bin_ = bin;
+        ASSERT_TRUE(fs::exists(bin_ / "VimbloSDK"));
+        ASSERT_TRUE(fs::exists(bin_ / "Demo.vcm")) << "the demo assets are not built";
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-xvfb";
+        ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing";
+        char tmpl[] = "/tmp/vimblo-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        fs::create_directories(dir_ / "shots");
+        fs::copy_file(bin_ / "VimbloSDK", dir_ / "VimbloSDK");
+        fs::permissions(dir_ / "VimbloSDK", fs::perms::owner_all);
+        fs::create_directory_symlink(bin_ / "Data", dir_ / "Data");
+    }
+    void TearDown() override {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        fs::remove_all(dir_);
+    }
+
+    void Start() {
+        std::string log = (dir_ / "output.txt").string();
+        std::string shots = "VIMBLO_SCREENSHOT_DIR=" + (dir_ / "shots").string();
+        std::vector<std::string> env = {shots};
+        for (char** e = environ; *e; ++e)
+            env.push_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::string exe = (dir_ / "VimbloSDK").string();
+        char* argv[] = {exe.data(), nullptr};
+        ASSERT_EQ(posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    // The id of the window with exactly this caption, or "" after the timeout.
+    std::string FindWindow(const std::string& caption, std::chrono::seconds timeout = 20s) {
+        auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            std::string id = Capture("xdotool search --name '^" + caption + "$' 2>/dev/null");
+            if (!id.empty())
+                return id.substr(0, id.find('\n'));
+            std::this_thread::sleep_for(100ms);
+        }
+        return "";
+    }
+
+    bool WindowGone(const std::string& caption, std::chrono::seconds timeout = 10s) {
+        auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            if (Capture("xdotool search --name '^" + caption + "$' 2>/dev/null").empty())
+                return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+    // Asks the form for `count` consecutive frames and waits for them.
+    std::vector<Image> Screenshots(const std::string& form, int count) {
+        fs::path shots = dir_ / "shots";
+        for (auto& f : fs::directory_iterator(shots))
+            fs::remove(f.path());
+        fs::path request = shots / (form + ".request");
+        std::ofstream(request) << count;
+        auto end = std::chrono::steady_clock::now() + 30s;
+        while (fs::exists(request) && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(50ms);
+        }
+        std::vector<Image> images;
+        if (fs::exists(request)) {
+            ADD_FAILURE() << form << " wrote no screenshot";
+            return images;
+        }
+        for (int i = 1; i <= count; ++i) {
+            std::string name = count == 1 ? form : form + "-" + std::to_string(i);
+            images.push_back(LoadImageFile((shots / (name + ".png")).string()));
+        }
+        return images;
+    }
+    Image Screenshot(const std::string& form) {
+        std::vector<Image> one = Screenshots(form, 1);
+        return one.empty() ? Image() : one[0];
+    }
+
+    // The exit status, or -1 when it did not end in time (then it is killed).
+    int WaitExit(std::chrono::seconds timeout = 10s) {
+        auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                if (WIFSIGNALED(status))
+                    return 128 + WTERMSIG(status);
+                return WEXITSTATUS(status);
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return -1;
+    }
+
+    std::string Output() {
+        std::ifstream in(dir_ / "output.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    void Click(const std::string& window, int x, int y) {
+        Xdo("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+            " click 1");
+        std::this_thread::sleep_for(300ms);
+    }
+
+    fs::path bin_, dir_;
+    pid_t pid_ = -1;
+};
+
+TEST_F(GameProgram, SelectionWindowListsMapsAndStartNeedsOne) {
+    fs::copy_file(bin_ / "Demo.vcm", dir_ / "Demo.vcm");
+    Start();
+    std::string select = FindWindow("Select map");
+    ASSERT_FALSE(select.empty()) << Output();
+    Image shown = Screenshot("frmSelectMap");
+    EXPECT_EQ(shown.Width, 310);
+    EXPECT_EQ(shown.Height, 200);
+    // "Demo.vcm" is written in the file list's first row, black on white.
+    int text = 0;
+    for (int y = 10; y < 22; ++y) {
+        for (int x = 180; x < 240; ++x)
+            text += Dark(&shown.Rgba[size_t(y * shown.Width + x) * 4]);
+    }
+    EXPECT_GT(text, 20) << "the file list shows no file";
+
+    // Start with nothing selected: no game window, the caption stays.
+    Click(select, kStartX, kStartY);
+    std::this_thread::sleep_for(700ms);
+    EXPECT_TRUE(FindWindow("Vimblo Engine \\(Software developer kit\\)", 0s).empty());
+    Image after = Screenshot("frmSelectMap");
+    Image labelBefore, labelAfter;
+    for (const Image* im : {&shown, &after}) {
+        Image& out = im == &shown ? labelBefore : labelAfter;
+        out.Rgba.assign(im->Rgba.begin() + 184 * 310 * 4, im->Rgba.end());
+        out.Width = 310;
+        out.Height = 16;
+    }
+    EXPECT_EQ(DifferentPixels(labelBefore, labelAfter), 0) << "lblStatus changed";
+
+    Click(select, kQuitX, kQuitY);
+    EXPECT_EQ(WaitExit(), 0) << Output();
+}
+
+TEST_F(GameProgram, DemoShootsTheEnemyRedWalksAndEscapeEnds) {
+    fs::copy_file(bin_ / "Demo.vcm", dir_ / "Demo.vcm");
+    Start();
+    std::string select = FindWindow("Select map");
+    ASSERT_FALSE(select.empty()) << Output();
+    Screenshot("frmSelectMap");  // painted and taking input
+    Click(select, kFirstFileX, kFirstFileY);
+    Click(select, kStartX, kStartY);
+    ASSERT_FALSE(FindWindow("Vimblo Engine \\(Software developer kit\\)").empty()) << Output();
+    EXPECT_TRUE(WindowGone("Select map")) << "the selection window stays";
+
+    // The enemy stands straight ahead on the floor: look down onto it, then
+    // fire for a while and watch a run of frames for the tint.
+    Image unhurt = Screenshot("frmGame");
+    EXPECT_EQ(unhurt.Width, 665);
+    EXPECT_EQ(unhurt.Height, 476);
+    EXPECT_EQ(CountPixels(unhurt, PureRed), 0) << "red before any shot";
+    Xdo("mousemove_relative -- 0 22");
+    std::this_thread::sleep_for(300ms);
+    Xdo("keydown shift");
+    std::this_thread::sleep_for(200ms);
+    std::vector<Image> frames = Screenshots("frmGame", 30);
+    Xdo("keyup shift");
+    int reddest = 0;
+    for (const Image& f : frames)
+        reddest = std::max(reddest, CountPixels(f, PureRed));
+    EXPECT_GT(reddest, 200) << "no frame shows the enemy tinted red";
+
+    // Standing still only the enemy moves; walking moves the whole view.
+    const int aTwentieth = unhurt.Width * unhurt.Height / 20;
+    Image before = Screenshot("frmGame");
+    std::this_thread::sleep_for(400ms);
+    Image still = Screenshot("frmGame");
+    EXPECT_LT(DifferentPixels(before, still), aTwentieth) << "the view moves by itself";
+    HoldKey("w");
+    Image walked = Screenshot("frmGame");
+    EXPECT_GT(DifferentPixels(still, walked), aTwentieth) << "holding W did not move the view";
+
+    HoldKey("Escape");
+    EXPECT_EQ(WaitExit(), 0) << Output();
+}
+
+TEST_F(GameProgram, BrokenMapGivesAMessageAndAFailingExit) {
+    std::ofstream(dir_ / "Broken.vcm") << "not a compiled map";
+    Start();
+    std::string select = FindWindow("Select map");
+    ASSERT_FALSE(select.empty()) << Output();
+    Screenshot("frmSelectMap");  // painted and taking input
+    Click(select, kFirstFileX, kFirstFileY);
+    Click(select, kStartX, kStartY);
+    std::string box = FindWindow("VimbloSDK");
+    ASSERT_FALSE(box.empty()) << "no message box; output: " << Output();
+    Image shown = Screenshot("MessageBox");
+    EXPECT_GT(CountPixels(shown, Dark), 50) << "the message box shows no text";
+    EXPECT_NE(Output().find("Broken.vcm"), std::string::npos) << Output();
+    EXPECT_EQ(WaitExit(1s), -1) << "ended before the message was read";
+
+    Click(box, shown.Width / 2, shown.Height - 32);  // OK
+    EXPECT_EQ(WaitExit(), 1) << Output();
+}
+
+}  // namespace
+}  // namespace vimblo

@@ -1,0 +1,410 @@
+// The editor window's logic on a fake window and a null device: the start-up
+// with good, short, missing and unreadable libraries, the resize rules, the
+// Load, Save and Compile commands with their dialogs and messages, and the
+// unload that writes "Editor.cfg".
+#include "editor/frmEditor.h"
+
+#include <functional>
+#include <map>
+
+#include "editor/modCompile.h"
+#include "editor/modEditor.h"
+#include "records/MapFiles.h"
+#include "tests/editor/EditorTestSupport.h"
+
+using namespace vimblo;
+using namespace vimblo::test;
+
+namespace {
+
+// The window as the logic sees it: control positions, the progress box's
+// visibility, and a hook run at every delivery of messages.
+class FakeWindow : public EditorWindow {
+  public:
+    int Width = 632, Height = 434;
+    std::map<std::string, PixelRect> Moves;
+    bool ProcessVisible = false;
+    std::vector<bool> ProcessVisibleAtDoEvents;
+    std::function<void()> OnDoEvents;
+    int Refreshes = 0;
+
+    // pic3D as a render target: its size is where the layout put it.
+    struct Box : RenderTarget {
+        PixelRect Bounds{328, 8, 177, 193};
+        int ClientWidth() const override { return Bounds.Width; }
+        int ClientHeight() const override { return Bounds.Height; }
+    } Preview;
+
+    void Show() override { Shown = true; }
+    bool Shown = false;
+    int ClientWidth() override { return Width; }
+    int ClientHeight() override { return Height; }
+    RenderTarget* PreviewTarget() override { return &Preview; }
+    void MoveControl(const std::string& name, const PixelRect& bounds) override {
+        Moves[name] = bounds;
+        if (name == "pic3D")
+            Preview.Bounds = bounds;
+    }
+    void SetProcessVisible(bool visible) override { ProcessVisible = visible; }
+    void Refresh() override { ++Refreshes; }
+    void DoEvents() override {
+        ProcessVisibleAtDoEvents.push_back(ProcessVisible);
+        if (OnDoEvents)
+            OnDoEvents();
+    }
+    uint32_t LoadPicture(const std::string& path) override {
+        LoadImageFile(path);
+        return next_++;
+    }
+    void ReleasePicture(uint32_t) override {}
+
+  private:
+    uint32_t next_ = 500;
+};
+
+// Answers the file dialogs from queues (nothing = cancel), keeps what each
+// was shown with and every message box text.
+class FakeDialogs : public Dialogs {
+  public:
+    struct Shown {
+        bool Save;
+        std::string Filter, FileName;
+    };
+    std::deque<std::optional<std::string>> Answers;
+    std::vector<Shown> Calls;
+    std::vector<std::string> Messages;
+
+    std::optional<std::string> ShowOpen(const std::string& f, const std::string& n) override {
+        return Answer(false, f, n);
+    }
+    std::optional<std::string> ShowSave(const std::string& f, const std::string& n) override {
+        return Answer(true, f, n);
+    }
+    void MessageBox(const std::string& text) override { Messages.push_back(text); }
+
+  private:
+    std::optional<std::string> Answer(bool save, const std::string& f, const std::string& n) {
+        Calls.push_back({save, f, n});
+        if (Answers.empty())
+            return std::nullopt;
+        std::optional<std::string> a = Answers.front();
+        Answers.pop_front();
+        return a;
+    }
+};
+
+class FrmEditorTest : public ::testing::Test {
+  protected:
+    FrmEditorTest() {
+        engine.device = &device;
+        engine.ProgramFolder = folder.Path();
+        fs::create_directories(folder / "Data");
+    }
+
+    // The editor, started with the program folder as it is now.
+    frmEditor& Start() {
+        frm = std::make_unique<frmEditor>(engine, window, dialogs);
+        frm->Form_Load();
+        frm->Form_Paint();
+        return *frm;
+    }
+    Editor& ed() { return frm->Model(); }
+    std::string Config() { return folder / "Editor.cfg"; }
+    void WriteLibrary(std::vector<std::string> names) {
+        TextureLibrary lib;
+        lib.Names = std::move(names);
+        WriteTextureLibrary(Config(), lib);
+    }
+
+    TempDir folder;
+    NullDevice device;
+    Vimblo3D engine;
+    FakeWindow window;
+    FakeDialogs dialogs;
+    std::unique_ptr<frmEditor> frm;
+};
+
+// ---- start-up and unload ------------------------------------------------
+
+TEST_F(FrmEditorTest, MissingLibraryStartsWithThreeEmptySlotsAndUnloadWritesThem) {
+    Start();
+    EXPECT_TRUE(window.Shown);
+    EXPECT_EQ(ed().TextureNames, std::vector<std::string>(3));
+    EXPECT_EQ(ed().lblPos, "No Editor.cfg");
+    EXPECT_TRUE(dialogs.Messages.empty());
+    EXPECT_EQ(ed().Header.Ambient, 0x00FFFFFFu);
+    EXPECT_EQ(ed().PreviewCamera.Z, -1.0f);
+
+    frm->cmdKoniec_Click();
+    EXPECT_TRUE(frm->Ended());
+    EXPECT_EQ(ReadTextureLibrary(Config()).Names, std::vector<std::string>(3));
+}
+
+TEST_F(FrmEditorTest, TheBackBufferTakesThePreviewBoxSizeAfterTheFirstLayout) {
+    // 632 x 434 gives a = 191, b = 203; the device keeps that size after.
+    Start();
+    EXPECT_EQ(device.BackBufferWidth(), 191);
+    EXPECT_EQ(device.BackBufferHeight(), 203);
+    frm->Form_Resize(900, 700);
+    EXPECT_EQ(device.BackBufferWidth(), 191);
+}
+
+TEST_F(FrmEditorTest, ShortLibrariesGrowToThreeSlotsAndAreWrittenBackSo) {
+    for (std::vector<std::string> names :
+         {std::vector<std::string>{"a.bmp"}, std::vector<std::string>{"a.bmp", "b.bmp"}}) {
+        SCOPED_TRACE(names.size());
+        WriteLibrary(names);
+        WriteBytes(folder / "Data/a.bmp", TinyBmp(10, 20, 30));
+        WriteBytes(folder / "Data/b.bmp", TinyBmp(10, 20, 30));
+        Start();
+        names.resize(3);
+        EXPECT_EQ(ed().TextureNames, names);
+        EXPECT_NE(ed().TexturePictures[0], 0u);
+        EXPECT_NE(engine.Textures[0], 0u);
+        EXPECT_EQ(ed().lblPos, "");
+        frm->Form_Unload();
+        EXPECT_EQ(ReadTextureLibrary(Config()).Names, names);
+    }
+}
+
+TEST_F(FrmEditorTest, MissingOrBrokenBitmapsLeaveTheirSlotsNamedButEmpty) {
+    WriteLibrary({"gone.bmp", "good.bmp", "junk.bmp"});
+    WriteBytes(folder / "Data/good.bmp", TinyBmp(1, 2, 3));
+    WriteBytes(folder / "Data/junk.bmp", {'n', 'o', 't'});
+    Start();
+    EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Messages[0];
+    EXPECT_EQ(ed().TexturePictures[0], 0u);
+    EXPECT_NE(ed().TexturePictures[1], 0u);
+    EXPECT_EQ(ed().TexturePictures[2], 0u);
+    EXPECT_EQ(engine.Textures[2], 0u);
+    EXPECT_NE(ed().lblPos.find("gone.bmp"), std::string::npos) << ed().lblPos;
+    EXPECT_NE(ed().lblPos.find("junk.bmp"), std::string::npos) << ed().lblPos;
+    frm->Form_Unload();
+    EXPECT_EQ(ReadTextureLibrary(Config()).Names,
+              (std::vector<std::string>{"gone.bmp", "good.bmp", "junk.bmp"}));
+}
+
+TEST_F(FrmEditorTest, AnUnreadableLibraryIsKeptAsideAndTheEditorStartsEmpty) {
+    const std::vector<uint8_t> junk = {0x05, 0x00, 0x03};  // five names promised, none there
+    WriteBytes(Config(), junk);
+    Start();
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_NE(dialogs.Messages[0].find("Editor.cfg"), std::string::npos) << dialogs.Messages[0];
+    EXPECT_EQ(ReadBytes(folder / "Editor.cfg.bad"), junk);
+    EXPECT_EQ(ed().TextureNames, std::vector<std::string>(3));
+
+    frm->Form_Unload();
+    EXPECT_EQ(ReadTextureLibrary(Config()).Names, std::vector<std::string>(3));
+    EXPECT_EQ(ReadBytes(folder / "Editor.cfg.bad"), junk);
+}
+
+// ---- resize -----------------------------------------------------------------
+
+TEST_F(FrmEditorTest, ResizePlacesTheViewsInATwoByTwoGridWithHalvesRoundedToEven) {
+    struct Case {
+        int w, h, a, b;
+    } cases[] = {
+        {650, 428, 200, 200}, {255, 428, 2, 200},  // 2.5 rounds to 2
+        {257, 428, 4, 200},                        // 3.5 rounds to 4
+        {650, 31, 200, 2},                         // 1.5 rounds to 2
+        {250, 28, 0, 0},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        frm->Form_Resize(c.w, c.h);
+        auto at = [&](const char* name) {
+            PixelRect r = window.Moves.at(name);
+            return std::vector<int>{r.Left, r.Top, r.Width, r.Height};
+        };
+        EXPECT_EQ(at("pic2D(0)"), (std::vector<int>{120, 8, c.a, c.b}));
+        EXPECT_EQ(at("pic2D(1)"), (std::vector<int>{120, c.b + 18, c.a, c.b}));
+        EXPECT_EQ(at("pic3D"), (std::vector<int>{c.a + 130, 8, c.a, c.b}));
+        EXPECT_EQ(at("pic2D(2)"), (std::vector<int>{c.a + 130, c.b + 18, c.a, c.b}));
+        EXPECT_EQ(at("fraTextury"), (std::vector<int>{c.w - 110, 312, 106, 113}));
+        EXPECT_EQ(at("picTextury(0)"), (std::vector<int>{c.w - 110, 0, 105, 105}));
+        EXPECT_EQ(at("picTextury(2)"), (std::vector<int>{c.w - 110, 208, 105, 105}));
+        EXPECT_EQ(ed().ViewWidth[1], c.a);
+    }
+}
+
+TEST_F(FrmEditorTest, ResizeDoesNotRedrawButTheNextPaintUsesTheNewWidth) {
+    Start();
+    frm->Form_Resize(650, 428);
+    EXPECT_FLOAT_EQ(ed().ViewScale[0], 191.0f / 20);
+    frm->Form_Paint();
+    EXPECT_FLOAT_EQ(ed().ViewScale[0], 10.0f);
+}
+
+TEST_F(FrmEditorTest, AreaTooSmallForTheRulesLeavesTheControlsAsTheyWere) {
+    Start();
+    frm->Form_Resize(650, 428);
+    const auto before = window.Moves;
+    for (auto [w, h] : {std::pair{249, 428}, {650, 27}, {0, 0}}) {
+        frm->Form_Resize(w, h);
+        for (const auto& [name, r] : before) {
+            EXPECT_EQ(window.Moves.at(name).Width, r.Width) << name << " at " << w << "x" << h;
+            EXPECT_EQ(window.Moves.at(name).Left, r.Left) << name << " at " << w << "x" << h;
+        }
+    }
+    EXPECT_EQ(ed().ViewWidth[0], 200);
+}
+
+// ---- Load and Save ----------------------------------------------------------
+
+TEST_F(FrmEditorTest, SaveThenLoadRestoresTheLevelAndKeepsTheSelection) {
+    Start();
+    frm->cmdPridaj_Click();
+    ed().Buffers[1].Vertex[2].X = 7.5f;
+    ed().NumEntities = 2;
+    ed().Entities[2].Kind = 1;
+    ed().Entities[2].Placement.X = -3;
+    const std::string path = folder / "level.vem";
+    dialogs.Answers = {path};
+    frm->mnuUlozit_Click();
+    ASSERT_TRUE(dialogs.Messages.empty()) << dialogs.Messages[0];
+    const BufferRecord saved = ed().Buffers[1];
+
+    frm->cmdPridaj_Click();
+    ed().Buffers[1].Vertex[2].X = 1;
+    ed().NumEntities = 0;
+    ed().SelectedIndex = 2;
+    dialogs.Answers = {path};
+    frm->mnuNahrat_Click();
+
+    EXPECT_EQ(ed().NumBuffers, 1);
+    EXPECT_EQ(ed().NumEntities, 2);
+    EXPECT_EQ(ed().Buffers[1].Vertex[2].X, saved.Vertex[2].X);
+    EXPECT_EQ(ed().Entities[2].Placement.X, -3);
+    EXPECT_EQ(ed().SelectedIndex, 2);
+    EXPECT_EQ(frm->EditorMapPath, path);
+    // Both dialogs show the editor map filter; the second starts at the path.
+    ASSERT_EQ(dialogs.Calls.size(), 2u);
+    EXPECT_TRUE(dialogs.Calls[0].Save);
+    EXPECT_FALSE(dialogs.Calls[1].Save);
+    EXPECT_EQ(dialogs.Calls[0].Filter, "Vimblo Editor Map (*.vem)|*.vem|All Files (*.*)|*.*");
+    EXPECT_EQ(dialogs.Calls[1].Filter, dialogs.Calls[0].Filter);
+    EXPECT_EQ(dialogs.Calls[0].FileName, "");
+    EXPECT_EQ(dialogs.Calls[1].FileName, path);
+}
+
+TEST_F(FrmEditorTest, ACancelledOrEmptyDialogEndsTheCommandWithNoEffect) {
+    Start();
+    frm->cmdPridaj_Click();
+    frm->EditorMapPath = folder / "kept.vem";
+    for (std::optional<std::string> answer : {std::optional<std::string>{}, {""}}) {
+        for (void (frmEditor::*command)() :
+             {&frmEditor::mnuNahrat_Click, &frmEditor::mnuUlozit_Click,
+              &frmEditor::mnuComp_Click}) {
+            dialogs.Answers = {answer};
+            (frm.get()->*command)();
+        }
+    }
+    EXPECT_TRUE(dialogs.Messages.empty());
+    EXPECT_EQ(ed().NumBuffers, 1);
+    EXPECT_EQ(frm->EditorMapPath, folder / "kept.vem");
+    EXPECT_EQ(frm->CompiledMapPath, "");
+    EXPECT_TRUE(window.ProcessVisibleAtDoEvents.empty());
+    EXPECT_FALSE(fs::exists(folder / "kept.vem"));
+}
+
+TEST_F(FrmEditorTest, ALoadThatFailsShowsTheErrorAndChangesNothing) {
+    WriteBytes(folder / "short.vem", std::vector<uint8_t>(100, 0));
+    fs::create_directories(folder / "folder.vem");
+    Start();
+    frm->cmdPridaj_Click();
+    ed().Buffers[1].Vertex[0].Z = 2;
+    frm->EditorMapPath = folder / "good.vem";
+    for (const std::string name : {"missing.vem", "short.vem", "folder.vem"}) {
+        dialogs.Messages.clear();
+        dialogs.Answers = {folder / name};
+        frm->mnuNahrat_Click();
+        ASSERT_EQ(dialogs.Messages.size(), 1u) << name;
+        EXPECT_NE(dialogs.Messages[0].find(name), std::string::npos) << dialogs.Messages[0];
+        EXPECT_EQ(ed().NumBuffers, 1) << name;
+        EXPECT_EQ(ed().Buffers[1].Vertex[0].Z, 2) << name;
+        EXPECT_EQ(frm->EditorMapPath, folder / "good.vem") << name;
+    }
+}
+
+TEST_F(FrmEditorTest, ASaveThatFailsShowsTheErrorAndKeepsTheLevel) {
+    Start();
+    frm->cmdPridaj_Click();
+    dialogs.Answers = {folder / "no-such-folder/level.vem"};
+    frm->mnuUlozit_Click();
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_NE(dialogs.Messages[0].find("level.vem"), std::string::npos) << dialogs.Messages[0];
+    EXPECT_EQ(ed().NumBuffers, 1);
+    EXPECT_FALSE(frm->Ended());
+}
+
+// ---- Compile ------------------------------------------------------------------
+
+TEST_F(FrmEditorTest, CompileShowsTheProgressBoxLineByLineAndReportsFileSaved) {
+    Start();
+    frm->cmdPridaj_Click();
+    const std::string path = folder / "out.vcm";
+    WriteBytes(path, {'o', 'l', 'd'});
+    dialogs.Answers = {path};
+    frm->mnuComp_Click();
+
+    ASSERT_EQ(dialogs.Messages, std::vector<std::string>{"File Saved !"});
+    EXPECT_EQ(dialogs.Calls[0].Filter, "Vimblo Compiled Map (*.vcm)|*.vcm|All Files (*.*)|*.*");
+    EXPECT_EQ(ReadCompiledMap(path).Header.BufferCount, 1);
+    // Messages are delivered after each of the 19 lines, with the box shown.
+    EXPECT_EQ(window.ProcessVisibleAtDoEvents, std::vector<bool>(19, true));
+    EXPECT_FALSE(window.ProcessVisible);
+    EXPECT_EQ(frm->picProcessList().Commands.size(), 19u);
+    EXPECT_EQ(frm->CompiledMapPath, path);
+
+    dialogs.Answers = {};
+    frm->mnuComp_Click();
+    EXPECT_EQ(dialogs.Calls.back().FileName, path);
+}
+
+TEST_F(FrmEditorTest, ARefusedCompileSaysNotFinishedAndKeepsTheOldFile) {
+    Start();  // no buffers: nothing to compile
+    const std::string path = folder / "out.vcm";
+    WriteBytes(path, {'o', 'l', 'd'});
+    dialogs.Answers = {path};
+    frm->mnuComp_Click();
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].rfind("Compiling Not Finished !", 0), 0u) << dialogs.Messages[0];
+    EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_FALSE(window.ProcessVisible);
+}
+
+TEST_F(FrmEditorTest, EventsDuringACompileAreHeldOffAndTheCloseWaitsForItsEnd) {
+    Start();
+    frm->cmdPridaj_Click();
+    // Stored coordinates that a preview rebuild would not reproduce.
+    BufferRecord& b = ed().Buffers[1];
+    b.FixedMapping = 1;
+    b.U = {0.25f, 0.5f, 0.75f, 1.0f};
+    b.V = {0.125f, 0.375f, 0.625f, 0.875f};
+    dialogs.Answers = {folder / "quiet.vcm"};
+    frm->mnuComp_Click();
+
+    int asked = int(dialogs.Calls.size());
+    window.OnDoEvents = [&] {
+        frm->Form_Paint();
+        frm->cmdPridaj_Click();
+        frm->mnuUlozit_Click();
+        frm->pic2D_MouseDown(0, 2, 100, 100);
+        frm->pic2D_MouseUp(0, 2);
+        frm->cmdKoniec_Click();
+    };
+    dialogs.Answers = {folder / "busy.vcm"};
+    frm->mnuComp_Click();
+
+    EXPECT_EQ(int(dialogs.Calls.size()), asked + 1) << "a command asked for a file mid-compile";
+    EXPECT_EQ(ed().NumBuffers, 1);
+    EXPECT_EQ(ed().SelectedIndex, 0);
+    EXPECT_EQ(ReadBytes(folder / "busy.vcm"), ReadBytes(folder / "quiet.vcm"));
+    EXPECT_EQ(dialogs.Messages, (std::vector<std::string>{"File Saved !", "File Saved !"}));
+    // The close asked for during the compile happens once it is over.
+    EXPECT_TRUE(frm->Ended());
+    EXPECT_TRUE(fs::exists(Config()));
+}
+
+}  // namespace

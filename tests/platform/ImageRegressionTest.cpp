@@ -1,0 +1,118 @@
+// Bitmap decoding of outside files: a header alone must not make the decoder
+// allocate for pixels the file does not hold, nor return a picture of zeros
+// for rows the file lacks; real bitmaps of every size still decode.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "platform/Image.h"
+#include "records/Error.h"
+#include "records/FileIO.h"
+
+using namespace vimblo;
+
+namespace {
+
+// An uncompressed bitmap of 24 bits per pixel, rows bottom first; every pixel
+// blue 1, green 2, red 3. The last `drop` bytes are left off.
+std::vector<uint8_t> Bitmap24(int32_t width, int32_t height, size_t drop = 0) {
+    uint32_t stride = (uint32_t(width) * 24 + 31) / 32 * 4;
+    uint32_t rows = uint32_t(height < 0 ? -height : height);
+    uint32_t pixels = stride * rows;
+    std::vector<uint8_t> b;
+    auto put = [&](uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b.push_back(uint8_t(v >> (8 * i)));
+    };
+    b.push_back('B');
+    b.push_back('M');
+    put(54 + pixels, 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(uint32_t(width), 4);
+    put(uint32_t(height), 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(pixels, 4);
+    for (int i = 0; i < 4; ++i)
+        put(0, 4);  // resolution and palette counts
+    size_t keep = 54 + size_t(pixels) - drop;
+    for (size_t i = 0; b.size() < keep; ++i) {
+        uint32_t x = uint32_t(i % stride);
+        b.push_back(x < uint32_t(width) * 3 ? uint8_t(1 + x % 3) : 0);
+    }
+    return b;
+}
+
+std::string ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const VimbloError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(BitmapDecoding, HeadersClaimingMoreThanTheFileHoldsAreRefused) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* expect;
+    } cases[] = {
+        // Found by fuzzing: 54 bytes made the decoder allocate a gigabyte.
+        {"16000 x 16000 in a 54-byte header", Bitmap24(16000, 16000, size_t(16000) * 48000),
+         "too large"},
+        {"wider than any texture", Bitmap24(20000, 1, 0), "too large"},
+        {"missing its last row", Bitmap24(4, 4, 12), "needs 102 bytes"},
+        {"missing one pixel", Bitmap24(3, 2, 4), "needs 75 bytes"},
+    };
+    for (const Case& c : cases) {
+        std::string err = ErrorOf([&] { DecodeImage(c.bytes.data(), c.bytes.size(), "bad.bmp"); });
+        EXPECT_NE(err.find("bad.bmp"), std::string::npos) << c.what << ": " << err;
+        EXPECT_NE(err.find(c.expect), std::string::npos) << c.what << ": " << err;
+    }
+}
+
+TEST(BitmapDecoding, WholeBitmapsDecode) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int width, height;
+    } cases[] = {
+        {"rows padded to four bytes", Bitmap24(3, 2), 3, 2},
+        {"last row's padding left off", Bitmap24(3, 2, 3), 3, 2},
+        {"top row first", Bitmap24(2, -2), 2, 2},
+    };
+    for (const Case& c : cases) {
+        Image img = DecodeImage(c.bytes.data(), c.bytes.size(), "ok.bmp");
+        EXPECT_EQ(img.Width, c.width) << c.what;
+        EXPECT_EQ(img.Height, c.height) << c.what;
+        ASSERT_EQ(img.Rgba.size(), size_t(c.width * c.height * 4)) << c.what;
+        // Stored blue, green, red 1, 2, 3 reads as red 3, green 2, blue 1.
+        EXPECT_EQ(img.Rgba[0], 3) << c.what;
+        EXPECT_EQ(img.Rgba[1], 2) << c.what;
+        EXPECT_EQ(img.Rgba[2], 1) << c.what;
+        EXPECT_EQ(img.Rgba[3], 255) << c.what;
+    }
+}
+
+TEST(BitmapDecoding, LargeWellCompressedPictureDecodes) {
+    // A flat 2048 x 4096 picture compresses far better than any bitmap does;
+    // its 32 MiB of pixels come from a small file and must still be read.
+    char tmpl[] = "/tmp/vimblo-image-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    std::string path = dir + "/flat.png";
+    std::vector<uint8_t> rgba(size_t(2048) * 4096 * 4, 200);
+    WritePng(path, 2048, 4096, rgba);
+    Image img = LoadImageFile(path);
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(img.Width, 2048);
+    EXPECT_EQ(img.Height, 4096);
+    EXPECT_EQ(img.Rgba, rgba);
+}

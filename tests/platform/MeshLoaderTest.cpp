@@ -1,0 +1,170 @@
+// Loading .x meshes, and the engine's mesh table on top of it.
+#include <gtest/gtest.h>
+
+#include "engine/clsVimbloMesh.h"
+#include "engine/modVimblo3D.h"
+#include "platform/MeshData.h"
+#include "platform/NullDevice.h"
+#include "records/Error.h"
+#include "tests/platform/MeshFiles.h"
+#include "tests/platform/TempFolder.h"
+
+namespace vimblo {
+namespace {
+
+// One mesh in a frame moved 10 along x: a quad (material 2) and a triangle
+// (material 0); material 1 is listed but no face uses it.
+const char kThreeMaterials[] = R"(xof 0303txt 0032
+Frame Root {
+  FrameTransformMatrix {
+    1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 10.0,0.0,0.0,1.0;;
+  }
+  Mesh Shape {
+    4;
+    0.0;0.0;1.0;, 1.0;0.0;2.0;, 1.0;1.0;3.0;, 0.0;1.0;4.0;;
+    2;
+    3;0,1,2;, 4;0,2,3,1;;
+    MeshMaterialList {
+      3; 2; 0, 2;;
+      Material Red {
+        1.0;0.0;0.0;1.0;; 7.0; 0.5;0.5;0.5;; 0.25;0.0;0.0;;
+        TextureFilename { "red.png"; }
+      }
+      Material Green {
+        0.0;1.0;0.0;0.5;; 3.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;;
+        TextureFilename { "green.png"; }
+      }
+      Material Blue {
+        0.0;0.0;1.0;1.0;; 3.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;;
+        TextureFilename { "blue.png"; }
+      }
+    }
+    MeshNormals { 1; 0.0;0.0;1.0;; 2; 3;0,0,0;, 4;0,0,0,0;; }
+    MeshTextureCoords { 4; 0.0;0.0;, 1.0;0.0;, 1.0;0.25;, 0.0;1.0;; }
+  }
+}
+)";
+
+void ExpectColour(const ColorValue& c, float r, float g, float b, float a) {
+    EXPECT_FLOAT_EQ(c.r, r);
+    EXPECT_FLOAT_EQ(c.g, g);
+    EXPECT_FLOAT_EQ(c.b, b);
+    EXPECT_FLOAT_EQ(c.a, a);
+}
+
+TEST(MeshLoader, OneSubsetPerMaterialInFileOrderUnusedOnesIncluded) {
+    TempFolder dir;
+    MeshData m = LoadMeshFile(dir.Write("shape.x", kThreeMaterials));
+    ASSERT_EQ(m.Materials.size(), 3u);
+    ASSERT_EQ(m.Subsets.size(), 3u);
+    EXPECT_EQ(m.Materials[0].TextureName, "red.png");
+    EXPECT_EQ(m.Materials[1].TextureName, "green.png");
+    EXPECT_EQ(m.Materials[2].TextureName, "blue.png");
+    const Material& red = m.Materials[0].Mat;
+    ExpectColour(red.Diffuse, 1, 0, 0, 1);
+    ExpectColour(red.Specular, 0.5f, 0.5f, 0.5f, 1);
+    ExpectColour(red.Emissive, 0.25f, 0, 0, 1);
+    EXPECT_FLOAT_EQ(red.Power, 7);
+    EXPECT_FLOAT_EQ(m.Materials[1].Mat.Diffuse.a, 0.5f);
+    EXPECT_EQ(m.Subsets[0].Indices.size(), 3u);
+    EXPECT_TRUE(m.Subsets[1].Indices.empty());
+    EXPECT_EQ(m.Subsets[2].Indices.size(), 6u);  // the quad, triangulated
+}
+
+TEST(MeshLoader, KeepsTheFilesCoordinatesTextureCoordinatesAndWinding) {
+    TempFolder dir;
+    MeshData m = LoadMeshFile(dir.Write("shape.x", kThreeMaterials));
+    const MeshSubset& tri = m.Subsets[0];
+    ASSERT_EQ(tri.Indices.size(), 3u);
+    // File vertices 0, 1, 2 in that order, moved by the frame.
+    struct Corner {
+        float x, y, z, u, v;
+    } want[3] = {{10, 0, 1, 0, 0}, {11, 0, 2, 1, 0}, {11, 1, 3, 1, 0.25f}};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const MeshVertex& v = tri.Vertices.at(tri.Indices[k]);
+        EXPECT_FLOAT_EQ(v.X, want[k].x);
+        EXPECT_FLOAT_EQ(v.Y, want[k].y);
+        EXPECT_FLOAT_EQ(v.Z, want[k].z);
+        EXPECT_FLOAT_EQ(v.Tu, want[k].u);
+        EXPECT_FLOAT_EQ(v.Tv, want[k].v);
+        EXPECT_FLOAT_EQ(v.Nz, 1);
+    }
+}
+
+TEST(MeshLoader, RefusesMaterialsWithoutASafeTextureName) {
+    const char* cases[] = {
+        "",                                         // no texture at all
+        "TextureFilename { \"\"; }",                // an empty name
+        "TextureFilename { \"sub/skin.png\"; }",    // a folder
+        "TextureFilename { \"/tmp/skin.png\"; }",   // absolute
+        "TextureFilename { \"..\\\\skin.png\"; }",  // out of Data/
+        "TextureFilename { \"C:skin.png\"; }",      // a drive
+    };
+    TempFolder dir;
+    for (const char* texture : cases) {
+        SCOPED_TRACE(texture);
+        std::string path = dir.Write("card.x", Card(texture));
+        try {
+            LoadMeshFile(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const VimbloError& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(MeshLoader, FilesThatAreNoMeshAreErrorsNamingTheFile) {
+    TempFolder dir;
+    std::string cases[] = {
+        dir / "missing.x",
+        dir.Write("text.x", "just some text, long enough to be read\n"),
+        // A format the importer does not read (truncated files leak inside it).
+        dir.Write("unknown.x", "xof 0303bzp 0032 and no more of it"),
+    };
+    for (const std::string& path : cases) {
+        SCOPED_TRACE(path);
+        try {
+            LoadMeshFile(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const VimbloError& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(AddMesh, LoadsMaterialsAndTexturesFromDataWithOneSpareEntry) {
+    TempFolder dir;
+    WriteProgramFolder(dir, kThreeMaterials, {"red.png", "green.png", "blue.png"}, {1, 2, 3});
+    NullDevice device;
+    Vimblo3D engine;
+    engine.device = &device;
+    engine.ProgramFolder = dir.Path();
+    EXPECT_EQ(engine.AddMesh("Data/mesh.x"), 1);
+    EXPECT_EQ(engine.Scene.MeshCount, 1);
+    ASSERT_EQ(engine.Meshes.size(), 2u);
+    EXPECT_EQ(engine.Meshes[0], nullptr);
+    const clsVimbloMesh& mesh = *engine.Meshes[1];
+    EXPECT_EQ(mesh.MaterialCount, 3);
+    ASSERT_EQ(mesh.Materials.size(), 4u);
+    ASSERT_EQ(mesh.MaterialTextures.size(), 4u);
+    EXPECT_FLOAT_EQ(mesh.Materials[2].Diffuse.b, 1);
+    ExpectColour(mesh.Materials[3].Diffuse, 0, 0, 0, 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(mesh.MaterialTextures[i], 0u);
+    EXPECT_EQ(mesh.MaterialTextures[3], 0u);
+    EXPECT_EQ(device.LiveTextures, 3);
+}
+
+TEST(AddMesh, MissingBitmapIsAnError) {
+    TempFolder dir;
+    WriteProgramFolder(dir, kThreeMaterials, {"red.png", "blue.png"}, {1, 2, 3});
+    NullDevice device;
+    Vimblo3D engine;
+    engine.device = &device;
+    engine.ProgramFolder = dir.Path();
+    EXPECT_THROW(engine.AddMesh("Data/mesh.x"), VimbloError);
+}
+
+}  // namespace
+}  // namespace vimblo

@@ -1,0 +1,107 @@
+// vimblo render: the tool run as a user runs it, from a program folder of its
+// own (a copy of the binary beside a Data/ folder the test fills).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "platform/Image.h"
+#include "records/MapFiles.h"
+#include "tests/platform/RenderFixture.h"
+#include "tests/platform/TempFolder.h"
+
+namespace vimblo {
+namespace {
+
+class RenderCommand : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* bin = std::getenv("VIMBLO_BIN");
+        ASSERT_NE(bin, nullptr) << "VIMBLO_BIN is not set";
+        std::filesystem::copy_file(std::string(bin) + "/vimblo", dir / "vimblo");
+        std::filesystem::permissions(dir / "vimblo", std::filesystem::perms::owner_all);
+        std::filesystem::create_directories(dir / "Data");
+        WritePng(dir / "Data/red.png", 1, 1, {255, 0, 0, 255});
+        map.Header.Ambient = 0xFFFFFF;
+        map.Header.BufferCount = 1;
+        map.Buffers = {CompiledBuffer{}, FacingQuad(10, 2, 0)};
+        map.Entities.resize(1);
+        map.TextureNames = {"red.png"};
+    }
+
+    // Runs the tool in the program folder; returns its exit code.
+    int Run(const std::string& args, const std::string& env = "SDL_VIDEODRIVER=offscreen") {
+        WriteCompiledMap(dir / "map.vcm", map);
+        std::string cmd = "cd '" + dir.Path() + "' && env " + env + " ./vimblo render " + args +
+                          " >/dev/null 2>err.txt";
+        int status = std::system(cmd.c_str());
+        std::ifstream in(dir / "err.txt");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        err = ss.str();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    TempFolder dir;
+    CompiledMap map;
+    std::string err;
+};
+
+TEST_F(RenderCommand, WritesTheFrameAsAPngOfTheRequestedSize) {
+    struct Case {
+        const char* size;
+        int w, h;
+    } cases[] = {{"", 800, 600}, {"--size 64x48", 64, 48}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        ASSERT_EQ(Run(std::string("map.vcm --camera 0,0,0,0,0 --out out.png ") + c.size), 0) << err;
+        Image img = LoadImageFile(dir / "out.png");
+        ASSERT_EQ(img.Width, c.w);
+        ASSERT_EQ(img.Height, c.h);
+        EXPECT_TRUE(Near(PixelAt(img.Rgba, c.w, c.h, 0.5, 0.5), {255, 0, 0}));
+        EXPECT_TRUE(Near(PixelAt(img.Rgba, c.w, c.h, 0.02, 0.02), {0, 0, 255}));
+        EXPECT_EQ(img.Rgba[3], 255);
+    }
+}
+
+TEST_F(RenderCommand, ProblemsAreOneLineOnStderrAndNoPicture) {
+    const std::string good = "map.vcm --camera 0,0,0,0,0 --out out.png --size 64x48";
+    struct Case {
+        const char* name;
+        std::function<void(CompiledMap&)> change;
+        std::string args, env, message;
+    } cases[] = {
+        {"texture index outside the table", [](CompiledMap& m) { m.Buffers[1].TextureIndex = 5; },
+         good, "SDL_VIDEODRIVER=offscreen", "texture index 5"},
+        {"empty texture name", [](CompiledMap& m) { m.TextureNames[0] = ""; }, good,
+         "SDL_VIDEODRIVER=offscreen", "texture 0: texture name is empty"},
+        {"missing bitmap", [](CompiledMap& m) { m.TextureNames[0] = "blue.png"; }, good,
+         "SDL_VIDEODRIVER=offscreen", "blue.png"},
+        {"camera of three numbers", [](CompiledMap&) {}, "map.vcm --camera 0,0,0 --out out.png",
+         "SDL_VIDEODRIVER=offscreen", "bad camera"},
+        {"size that is no size", [](CompiledMap&) {}, good + " --size 0x10",
+         "SDL_VIDEODRIVER=offscreen", "bad size"},
+        {"no output file", [](CompiledMap&) {}, "map.vcm --camera 0,0,0,0,0",
+         "SDL_VIDEODRIVER=offscreen", "usage"},
+        {"no display", [](CompiledMap&) {}, good,
+         "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "no display"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CompiledMap saved = map;
+        c.change(map);
+        EXPECT_EQ(Run(c.args, c.env), 1);
+        map = saved;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.png"));
+    }
+}
+
+}  // namespace
+}  // namespace vimblo

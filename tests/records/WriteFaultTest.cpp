@@ -1,0 +1,274 @@
+// Every file writer of the kit, under a write that fails part way, a process
+// killed mid-write and a full file system: the file at the path is always the
+// old one whole or the new one whole, never a mix or a stub.
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include "records/FileIO.h"
+#include "records/Frames.h"
+#include "records/MapFiles.h"
+#include "tests/records/TestFiles.h"
+
+using namespace vimblo;
+
+namespace {
+
+CompiledMap CompiledOfSize(int quads, const std::string& name) {
+    CompiledMap m;
+    m.Header.Ambient = 0x00FFFFFF;
+    m.Header.BufferCount = int16_t(quads);
+    m.Header.EntityCount = 1;
+    m.Buffers.resize(size_t(quads) + 1);
+    for (int i = 1; i <= quads; ++i) {
+        BufferRecord b;
+        b.Vertex = {Vector3{float(i), 0, 0}, Vector3{float(i), 5, 0}, Vector3{float(i) + 5, 5, 0},
+                    Vector3{float(i) + 5, 0, 0}};
+        m.Buffers[size_t(i)] = CompileBuffer(b, 0);
+    }
+    m.Entities.resize(2);
+    m.Entities[1].Kind = 5;
+    m.TextureNames = {name};
+    return m;
+}
+
+EditorMap EditorLevel(float x) {
+    EditorMap m;
+    m.Header.Ambient = 0x00FFFFFF;
+    m.Header.BufferCount = 1000;
+    for (BufferRecord& b : m.Buffers)
+        b.Vertex[2].X = x;
+    return m;
+}
+
+TextureLibrary LibraryOf(int names, size_t length) {
+    TextureLibrary lib;
+    for (int i = 0; i < names; ++i)
+        lib.Names.push_back(std::to_string(i) + std::string(length, 'n'));
+    return lib;
+}
+
+// One writer of the kit: the bytes of an old and of a new version of its file,
+// and the writer itself.
+struct Writer {
+    const char* file;
+    std::function<void(const std::string&)> writeOld;
+    std::function<void(const std::string&, WriteOps&)> writeNew;
+    std::vector<uint8_t> newBytes;
+};
+
+std::vector<Writer> Writers() {
+    return {
+        {"level.vcm",
+         [](const std::string& p) { WriteCompiledMap(p, CompiledOfSize(1, "old.bmp")); },
+         [](const std::string& p, WriteOps& ops) {
+             WriteCompiledMap(p, CompiledOfSize(3000, "new.bmp"), ops);
+         },
+         SerializeCompiledMap(CompiledOfSize(3000, "new.bmp"))},
+        {"level.vem", [](const std::string& p) { WriteEditorMap(p, EditorLevel(1)); },
+         [](const std::string& p, WriteOps& ops) { WriteEditorMap(p, EditorLevel(2), ops); },
+         SerializeEditorMap(EditorLevel(2))},
+        {"Editor.cfg", [](const std::string& p) { WriteTextureLibrary(p, LibraryOf(3, 4)); },
+         [](const std::string& p, WriteOps& ops) {
+             WriteTextureLibrary(p, LibraryOf(1500, 200), ops);
+         },
+         SerializeTextureLibrary(LibraryOf(1500, 200))},
+    };
+}
+
+// Fails with ENOSPC once `limit` bytes are written, like a disk filling up.
+class FailAfter : public WriteOps {
+  public:
+    explicit FailAfter(size_t limit) : limit_(limit) {}
+    long Write(int fd, const uint8_t* data, size_t n) override {
+        if (written_ >= limit_) {
+            errno = ENOSPC;
+            return -1;
+        }
+        long r = WriteOps::Write(fd, data, std::min(n, limit_ - written_));
+        if (r > 0)
+            written_ += size_t(r);
+        return r;
+    }
+
+  private:
+    size_t limit_, written_ = 0;
+};
+
+// Short writes of a few bytes, each second call interrupted by a signal.
+class Dribble : public WriteOps {
+  public:
+    long Write(int fd, const uint8_t* data, size_t n) override {
+        if (++calls_ % 2 == 0) {
+            errno = EINTR;
+            return -1;
+        }
+        return WriteOps::Write(fd, data, std::min(n, size_t(calls_ % 7 + 1) * 997));
+    }
+
+  private:
+    long calls_ = 0;
+};
+
+// Writes in small pieces with a pause after each; tells `ready` once the
+// first piece is on disk.
+class SlowWrites : public WriteOps {
+  public:
+    explicit SlowWrites(int ready) : ready_(ready) {}
+    long Write(int fd, const uint8_t* data, size_t n) override {
+        long r = WriteOps::Write(fd, data, std::min(n, size_t(512)));
+        if (ready_ >= 0) {
+            char c = 1;
+            if (::write(ready_, &c, 1) != 1)
+                _exit(3);
+            ::close(ready_);
+            ready_ = -1;
+        }
+        ::usleep(2000);
+        return r;
+    }
+
+  private:
+    int ready_;
+};
+
+}  // namespace
+
+TEST(WriteFaults, WriteFailingPartWayKeepsTheOldFileWhole) {
+    for (const Writer& w : Writers()) {
+        for (size_t cut : {size_t(0), size_t(1), size_t(14), size_t(4096), w.newBytes.size() - 1}) {
+            TempDir dir;
+            std::string path = dir / w.file;
+            w.writeOld(path);
+            std::vector<uint8_t> old = ReadWholeFile(path);
+            FailAfter ops(cut);
+            std::string err = ErrorOf([&] { w.writeNew(path, ops); });
+            EXPECT_NE(err.find(path), std::string::npos) << w.file << " cut " << cut << ": " << err;
+            EXPECT_NE(err.find(std::strerror(ENOSPC)), std::string::npos) << err;
+            EXPECT_EQ(ReadWholeFile(path), old) << w.file << " cut " << cut;
+            EXPECT_EQ(dir.Entries(), std::vector<std::string>{w.file}) << w.file << " cut " << cut;
+        }
+    }
+}
+
+TEST(WriteFaults, WriteFailingWithNoOldFileLeavesNothing) {
+    for (const Writer& w : Writers()) {
+        TempDir dir;
+        FailAfter ops(100);
+        EXPECT_THROW(w.writeNew(dir / w.file, ops), VimbloError) << w.file;
+        EXPECT_TRUE(dir.Entries().empty()) << w.file;
+    }
+}
+
+TEST(WriteFaults, ShortAndInterruptedWritesStillWriteTheWholeFile) {
+    for (const Writer& w : Writers()) {
+        TempDir dir;
+        w.writeOld(dir / w.file);
+        Dribble ops;
+        w.writeNew(dir / w.file, ops);
+        EXPECT_EQ(ReadWholeFile(dir / w.file), w.newBytes) << w.file;
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{w.file});
+    }
+}
+
+TEST(WriteFaults, ProcessKilledMidWriteLeavesTheOldFileWhole) {
+    for (const Writer& w : Writers()) {
+        TempDir dir;
+        std::string path = dir / w.file;
+        w.writeOld(path);
+        std::vector<uint8_t> old = ReadWholeFile(path);
+
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            SlowWrites ops(pipeFds[1]);
+            try {
+                w.writeNew(path, ops);
+            } catch (...) {
+                _exit(2);
+            }
+            _exit(0);  // finished before the kill: the test below reports it
+        }
+        ::close(pipeFds[1]);
+        char c = 0;
+        ASSERT_EQ(::read(pipeFds[0], &c, 1), 1) << w.file << ": the writer never started";
+        ::close(pipeFds[0]);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << w.file << ": the write ended before the kill";
+
+        EXPECT_EQ(ReadWholeFile(path), old) << w.file;
+        // Only the killed writer's hidden temporary file may be left beside it.
+        for (const std::string& name : dir.Entries()) {
+            if (name != w.file) {
+                EXPECT_EQ(name.rfind(".vimblo-tmp-", 0), 0u) << name;
+            }
+        }
+        // The next write goes through and replaces the file whole.
+        WriteOps plain;
+        w.writeNew(path, plain);
+        EXPECT_EQ(ReadWholeFile(path), w.newBytes) << w.file;
+    }
+}
+
+namespace {
+
+// A 256 KiB tmpfs: room for an old editor map, not for a second one, mounted in a mount namespace
+// of this process's own so that it vanishes with the process. Needs the right to mount (root).
+class SmallFileSystem {
+  public:
+    SmallFileSystem() {
+        if (::unshare(CLONE_NEWNS) != 0)
+            return;
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return;
+        mounted_ = ::mount("tmpfs", dir_.Path().c_str(), "tmpfs", 0, "size=256k") == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted_) {
+            std::error_code ec;
+            for (const std::string& name : dir_.Entries())
+                std::filesystem::remove(dir_ / name, ec);
+            ::umount2(dir_.Path().c_str(), MNT_DETACH);
+        }
+    }
+    bool Mounted() const { return mounted_; }
+    std::string operator/(const std::string& name) const { return dir_ / name; }
+    std::vector<std::string> Entries() const { return dir_.Entries(); }
+
+  private:
+    TempDir dir_;
+    bool mounted_ = false;
+};
+
+}  // namespace
+
+TEST(WriteFaults, FullFileSystemKeepsTheOldFileWhole) {
+    SmallFileSystem fs;
+    if (!fs.Mounted())
+        GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+    for (const Writer& w : Writers()) {
+        std::string path = fs / w.file;
+        w.writeOld(path);
+        std::vector<uint8_t> old = ReadWholeFile(path);
+        WriteOps plain;
+        std::string err = ErrorOf([&] { w.writeNew(path, plain); });
+        EXPECT_NE(err.find(path), std::string::npos) << w.file << ": " << err;
+        EXPECT_NE(err.find(std::strerror(ENOSPC)), std::string::npos) << w.file << ": " << err;
+        EXPECT_EQ(ReadWholeFile(path), old) << w.file;
+        EXPECT_EQ(fs.Entries(), std::vector<std::string>{w.file}) << w.file;
+        std::filesystem::remove(path);
+    }
+}
