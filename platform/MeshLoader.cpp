@@ -7,7 +7,14 @@
 #include <assimp/scene.h>
 #include <assimp/Importer.hpp>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <map>
 
@@ -15,6 +22,7 @@
 #include "records/Error.h"
 #include "records/FileIO.h"
 #include "records/Names.h"
+#include "records/Packing.h"
 
 namespace vimblo {
 
@@ -106,13 +114,7 @@ void AppendMesh(const aiMesh& mesh, const aiMatrix4x4& transform, MeshSubset& su
     }
 }
 
-}  // namespace
-
-MeshData LoadMeshFile(const std::string& path) {
-    std::vector<uint8_t> bytes = ReadWholeFile(path);
-    if (bytes.size() < 16 || std::memcmp(bytes.data(), "xof ", 4) != 0) {
-        throw FileError(path, 0, "not a DirectX .x file");
-    }
+MeshData ParseMeshInProcess(const std::vector<uint8_t>& bytes, const std::string& path) {
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFileFromMemory(
         bytes.data(), bytes.size(),
@@ -144,6 +146,164 @@ MeshData LoadMeshFile(const std::string& path) {
                    data.Subsets[mesh.mMaterialIndex], path);
     }
     return data;
+}
+
+// What the reading process sends back: a status byte, then the error's text or
+// the mesh, packed little-endian.
+std::vector<uint8_t> PackResult(const MeshData* mesh, const std::string& error) {
+    ByteWriter w;
+    if (!mesh) {
+        w.U8(1);
+        w.U32(uint32_t(error.size()));
+        w.Bytes(error);
+        return std::move(w.Data());
+    }
+    w.U8(0);
+    w.U32(uint32_t(mesh->Materials.size()));
+    for (const MeshMaterial& m : mesh->Materials) {
+        for (const ColorValue* c :
+             {&m.Mat.Diffuse, &m.Mat.Ambient, &m.Mat.Specular, &m.Mat.Emissive}) {
+            w.F32(c->r);
+            w.F32(c->g);
+            w.F32(c->b);
+            w.F32(c->a);
+        }
+        w.F32(m.Mat.Power);
+        w.U32(uint32_t(m.TextureName.size()));
+        w.Bytes(m.TextureName);
+    }
+    w.U32(uint32_t(mesh->Subsets.size()));
+    for (const MeshSubset& s : mesh->Subsets) {
+        w.U32(uint32_t(s.Vertices.size()));
+        for (const MeshVertex& v : s.Vertices) {
+            for (float f : {v.X, v.Y, v.Z, v.Nx, v.Ny, v.Nz, v.Tu, v.Tv})
+                w.F32(f);
+        }
+        w.U32(uint32_t(s.Indices.size()));
+        for (uint32_t i : s.Indices)
+            w.U32(i);
+    }
+    return std::move(w.Data());
+}
+
+// A count read from the reading process, checked against the bytes left.
+uint32_t Count(ByteReader& r, size_t bytesEach) {
+    uint32_t n = r.U32();
+    if (uint64_t(n) * bytesEach > r.Remaining())
+        r.Fail("count past the end");
+    return n;
+}
+
+MeshData UnpackResult(const std::vector<uint8_t>& bytes, const std::string& path) {
+    ByteReader r(bytes, path + " (mesh reader)");
+    if (r.U8() != 0)
+        throw VimbloError(r.Bytes(Count(r, 1)));
+    MeshData mesh;
+    mesh.Materials.resize(Count(r, 72));
+    for (MeshMaterial& m : mesh.Materials) {
+        for (ColorValue* c : {&m.Mat.Diffuse, &m.Mat.Ambient, &m.Mat.Specular, &m.Mat.Emissive}) {
+            c->r = r.F32();
+            c->g = r.F32();
+            c->b = r.F32();
+            c->a = r.F32();
+        }
+        m.Mat.Power = r.F32();
+        m.TextureName = r.Bytes(Count(r, 1));
+    }
+    mesh.Subsets.resize(Count(r, 8));
+    for (MeshSubset& s : mesh.Subsets) {
+        s.Vertices.resize(Count(r, 32));
+        for (MeshVertex& v : s.Vertices) {
+            for (float* f : {&v.X, &v.Y, &v.Z, &v.Nx, &v.Ny, &v.Nz, &v.Tu, &v.Tv})
+                *f = r.F32();
+        }
+        s.Indices.resize(Count(r, 4));
+        for (uint32_t& i : s.Indices)
+            i = r.U32();
+    }
+    return mesh;
+}
+
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// The mesh reader library has crashed on malformed files, so a mesh file is
+// read in a child process of its own: a crash or a hang there becomes an error
+// here and cannot take the program down.
+constexpr int kReaderSeconds = 20;
+
+}  // namespace
+
+MeshData LoadMeshFile(const std::string& path) {
+    std::vector<uint8_t> bytes = ReadWholeFile(path);
+    if (bytes.size() < 16 || std::memcmp(bytes.data(), "xof ", 4) != 0) {
+        throw FileError(path, 0, "not a DirectX .x file");
+    }
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        throw VimbloError(path + ": cannot start the mesh reader: " + std::strerror(errno));
+    }
+    pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw VimbloError(path + ": cannot start the mesh reader: " + std::strerror(errno));
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        std::vector<uint8_t> out;
+        try {
+            MeshData mesh = ParseMeshInProcess(bytes, path);
+            out = PackResult(&mesh, "");
+        } catch (const std::exception& e) {
+            out = PackResult(nullptr, e.what());
+        }
+        _exit(WriteAll(fds[1], out) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::vector<uint8_t> result;
+    uint8_t buf[65536];
+    bool timedOut = false;
+    for (;;) {
+        struct pollfd p = {fds[0], POLLIN, 0};
+        int ready = ::poll(&p, 1, kReaderSeconds * 1000);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
+            timedOut = true;
+            ::kill(child, SIGKILL);
+            break;
+        }
+        ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        result.insert(result.end(), buf, buf + n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (timedOut)
+        throw VimbloError(path + ": cannot read the mesh: the reader took too long");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::string why = WIFSIGNALED(status)
+                              ? "the reader stopped on signal " + std::to_string(WTERMSIG(status))
+                              : "the reader failed";
+        throw VimbloError(path + ": cannot read the mesh (malformed file?): " + why);
+    }
+    return UnpackResult(result, path);
 }
 
 }  // namespace vimblo
