@@ -219,5 +219,47 @@ TEST_F(ValidateTool, AFileThatDoesNotReadIsOneProblem) {
     EXPECT_NE(missing.out.find("/nonexistent/x.vcm"), std::string::npos) << missing.out;
 }
 
+// vimblo info reads what the project's writers write and refuses the rest.
+TEST(InfoTool, ReadsEachKindOfFileAndRefusesMalformedOnes) {
+    TempPath dir("");
+    std::filesystem::create_directory(dir.str());
+    const std::string vcm = dir.str() + "/m.vcm", vem = dir.str() + "/m.vem",
+                      cfg = dir.str() + "/Editor.cfg", bad = dir.str() + "/bad.vcm";
+    CompiledMap map = MakeMap({Floor(-5, -5, 5, 5, 2)}, {Actor(1, 2, 0)});
+    WriteCompiledMap(vcm, map);
+    EditorMap level;
+    level.Header.Ambient = 0x00FFFFFF;
+    level.Header.BufferCount = 1;
+    level.Buffers[0].InUse = kTrue;
+    WriteEditorMap(vem, level);
+    WriteTextureLibrary(cfg, TextureLibrary{{"stone.bmp", "", "w\xe9t.bmp"}});
+    WriteText(bad, std::string("\x00\x00\x00\x00\xff\x7f\x00\x00", 8));
+
+    struct Case {
+        std::string file;
+        int exitCode;
+        std::vector<std::string> inOutput;
+    } cases[] = {
+        {vcm,
+         0,
+         {"\"type\":\"compiled map\"", "\"buffer_count\":1", "\"actors\":1",
+          "\"textures\":[\"floor.bmp\"]", "\"ambient\":\"0x00FFFFFF\""}},
+        {vem, 0, {"\"type\":\"editor map\"", "\"buffers\":1", "\"buffers_in_use\":1"}},
+        {cfg, 0, {"\"library_top\":2", "[\"stone.bmp\",\"\",\"w\\u00e9t.bmp\"]"}},
+        {bad, 1, {bad, "offset"}},
+        {dir.str() + "/missing.vem", 1, {"missing.vem"}},
+        {dir.str() + "/notes.txt", 1, {"unknown kind of file"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Outcome o = RunVimblo("info " + Quote(c.file));
+        EXPECT_EQ(o.exitCode, c.exitCode);
+        const std::string& text = c.exitCode == 0 ? o.out : o.err;
+        EXPECT_EQ(Lines(text).size(), 1u) << text;
+        for (const std::string& s : c.inOutput)
+            EXPECT_NE(text.find(s), std::string::npos) << text;
+    }
+}
+
 }  // namespace
 }  // namespace vimblo
