@@ -28,6 +28,19 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
+std::string ProgramFolder() {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
+    if (n <= 0 || size_t(n) >= sizeof buf) {
+        throw VimbloError("cannot find the program folder (/proc/self/exe)");
+    }
+    std::string exe(buf, size_t(n));
+    size_t slash = exe.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : exe.substr(0, slash);
+}
+
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)

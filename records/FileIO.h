@@ -7,6 +7,10 @@
 
 namespace vimblo {
 
+// The folder that holds the running program (from /proc/self/exe): Data/,
+// Editor.cfg and the demo maps are beside the programs.
+std::string ProgramFolder();
+
 // The whole file; a missing or unreadable file is an error naming it.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 

@@ -10,13 +10,9 @@
 #include "game/frmSelectMap.h"
 #include "game/modGame.h"
 #include "platform/Forms.h"
+#include "platform/ProgramMain.h"
 
 namespace vimblo {
-
-// Thrown to end the program with an exit code, unwinding every window.
-struct EndProgram {
-    int Code = 0;
-};
 
 class SelectMapForm : public SelectMapView {
   public:

@@ -1,32 +1,19 @@
 // VimbloSDK: the map selection window, then the first-person game window.
 // An error anywhere (a map that does not load, a missing bitmap or mesh, no
 // OpenGL 3.3) is shown in a message box and ends the program with exit code 1.
-#include <unistd.h>
-
-#include <climits>
-#include <cstdio>
-#include <exception>
-#include <filesystem>
 #include <memory>
 
 #include "engine/modVimblo3D.h"
 #include "game/app/GameForms.h"
 #include "platform/GlDevice.h"
+#include "platform/ProgramMain.h"
 #include "records/Error.h"
+#include "records/FileIO.h"
 
 namespace vimblo {
 namespace {
 
 constexpr const char* kProgramName = "VimbloSDK";
-
-std::string ProgramFolder() {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0)
-        throw VimbloError("cannot find the program folder (/proc/self/exe)");
-    buf[n] = 0;
-    return std::filesystem::path(buf).parent_path().string();
-}
 
 // The windows and the game, alive for the whole run. Returns the exit code.
 int Run(SdlPump& pump) {
@@ -63,39 +50,9 @@ int Run(SdlPump& pump) {
     return 0;
 }
 
-int Main() {
-    std::unique_ptr<SdlSession> session;
-    try {
-        session = std::make_unique<SdlSession>();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: %s\n", kProgramName, e.what());
-        return 1;
-    }
-    SdlPump pump;
-    std::string error;
-    try {
-        return Run(pump);
-    } catch (const EndProgram& end) {
-        return end.Code;
-    } catch (const std::exception& e) {
-        error = e.what();
-    } catch (...) {
-        error = "unknown error";
-    }
-    // The windows are gone; the message goes to a box of its own, and to
-    // stderr for a terminal or a log.
-    std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
-    try {
-        FormDialogs(pump, kProgramName).MessageBox(error);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: cannot show the message: %s\n", kProgramName, e.what());
-    }
-    return 1;
-}
-
 }  // namespace
 }  // namespace vimblo
 
 int main() {
-    return vimblo::Main();
+    return vimblo::RunWindowProgram(vimblo::kProgramName, vimblo::Run);
 }

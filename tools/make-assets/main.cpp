@@ -30,15 +30,6 @@ namespace fs = std::filesystem;
 namespace vimblo {
 namespace {
 
-fs::path ProgramFolder() {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0)
-        throw VimbloError("cannot read /proc/self/exe to find the program folder");
-    buf[n] = 0;
-    return fs::path(buf).parent_path();
-}
-
 void WriteText(const fs::path& path, const std::string& text) {
     WriteFileAtomically(path.string(), std::vector<uint8_t>(text.begin(), text.end()));
 }
@@ -71,8 +62,8 @@ int ParseCount(const std::string& option, const std::string& text) {
 
 void WriteStress(int quads, fs::path out, int lines) {
     if (out.empty()) {
-        out =
-            ProgramFolder().parent_path() / "bench" / ("Stress-" + std::to_string(quads) + ".vcm");
+        out = fs::path(ProgramFolder()).parent_path() / "bench" /
+              ("Stress-" + std::to_string(quads) + ".vcm");
     }
     if (out.has_parent_path())
         fs::create_directories(out.parent_path());
@@ -110,7 +101,7 @@ int Run(int argc, char** argv) {
     if (stress >= 0) {
         WriteStress(stress, out, lines);
     } else {
-        WriteAssets(outDir.empty() ? ProgramFolder() : outDir);
+        WriteAssets(outDir.empty() ? fs::path(ProgramFolder()) : outDir);
     }
     return 0;
 }

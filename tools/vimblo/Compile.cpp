@@ -10,6 +10,7 @@
 #include "editor/modEditor.h"
 #include "engine/modVimblo3D.h"
 #include "records/Error.h"
+#include "records/FileIO.h"
 #include "records/MapFiles.h"
 #include "tools/vimblo/Commands.h"
 
@@ -18,14 +19,6 @@ namespace vimblo {
 namespace {
 
 const char kCompileUsage[] = "usage: vimblo compile IN.vem OUT.vcm [--library Editor.cfg]";
-
-std::string ProgramFolder() {
-    std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        throw VimbloError("cannot find the program folder: " + ec.message());
-    return exe.parent_path().string();
-}
 
 }  // namespace
 

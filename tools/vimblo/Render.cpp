@@ -14,6 +14,7 @@
 #include "platform/GlWindow.h"
 #include "platform/Image.h"
 #include "records/Error.h"
+#include "records/FileIO.h"
 #include "records/MapFiles.h"
 #include "records/Names.h"
 #include "tools/vimblo/Commands.h"
@@ -24,16 +25,6 @@ namespace {
 
 const char kUsage[] =
     "usage: vimblo render MAP.vcm --camera X,Y,Z,YAW,PITCH --out FILE.png [--size WxH]";
-
-std::string ProgramFolder() {
-    char buf[PATH_MAX + 1];
-    ssize_t n = readlink("/proc/self/exe", buf, PATH_MAX);
-    if (n <= 0)
-        throw VimbloError("cannot find the program folder (/proc/self/exe)");
-    std::string exe(buf, size_t(n));
-    size_t slash = exe.rfind('/');
-    return slash == 0 ? "/" : exe.substr(0, slash);
-}
 
 // Splits "a<sep>b<sep>..." into exactly `count` finite numbers.
 std::vector<double> ParseNumbers(const std::string& text, char sep, size_t count,

@@ -10,6 +10,7 @@
 #include "game/modGame.h"
 #include "platform/Image.h"
 #include "records/Error.h"
+#include "records/FileIO.h"
 #include "records/MapFiles.h"
 #include "tools/vimblo/Commands.h"
 
@@ -18,15 +19,6 @@ namespace vimblo {
 namespace {
 
 // The folder that holds the running program.
-std::string ProgramFolder() {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0)
-        throw VimbloError("cannot find the program folder (/proc/self/exe)");
-    std::string path(buf, size_t(n));
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
 
 // The start-up takes two entries (player, enemy), free ones first; the table
 // must not grow past the 16-bit count.
