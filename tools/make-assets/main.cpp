@@ -13,9 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "editor/modCompile.h"
+#include "editor/modEditor.h"
+#include "engine/modVimblo3D.h"
 #include "records/Error.h"
 #include "records/FileIO.h"
 #include "records/MapFiles.h"
@@ -34,6 +38,22 @@ void WriteText(const fs::path& path, const std::string& text) {
     WriteFileAtomically(path.string(), std::vector<uint8_t>(text.begin(), text.end()));
 }
 
+// The editor's Load then Compile: the load's preview build writes the automatic
+// texture coordinates back into the buffers, then the editor's compiler writes
+// the map, so the demo map is exactly what the editor makes of Demo.vem.
+void CompileAsTheEditorDoes(const fs::path& programFolder, const fs::path& vem, const fs::path& vcm,
+                            const TextureLibrary& library) {
+    Vimblo3D engine;
+    engine.ProgramFolder = programFolder.string();
+    auto editor = std::make_unique<Editor>(engine);
+    editor->SetLibrary(library);
+    editor->LoadEditorMap(vem.string());
+    MapCompiler compiler(*editor);
+    if (!compiler.CompileMap(vcm.string())) {
+        throw VimbloError(vcm.string() + ": " + compiler.Problem());
+    }
+}
+
 void WriteAssets(const fs::path& dir) {
     const fs::path data = dir / "Data";
     fs::create_directories(data);
@@ -48,7 +68,7 @@ void WriteAssets(const fs::path& dir) {
     WriteTextureLibrary((dir / "Editor.cfg").string(), library);
     const EditorMap demo = DemoEditorMap();
     WriteEditorMap((dir / "Demo.vem").string(), demo);
-    WriteCompiledMap((dir / "Demo.vcm").string(), CompileEditorMap(demo, library));
+    CompileAsTheEditorDoes(dir, dir / "Demo.vem", dir / "Demo.vcm", library);
 }
 
 int ParseCount(const std::string& option, const std::string& text) {
