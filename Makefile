@@ -46,8 +46,10 @@ fuzz: deps
 	@cmake --build $(BUILD)-fuzz --target fuzz_all -j $(JOBS)
 	@./fuzz/run-fuzz $(BUILD)-fuzz $(FUZZ_SECONDS) $(BUILD)/bin
 
+# The benchmarks measure the optimised build that `make` ships (-O2; GCC 12's
+# -O3 reports false -Wrestrict warnings inside std::string).
 bench: deps
-	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DVIMBLO_BENCH=ON -DVIMBLO_TESTS=OFF >/dev/null
+	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIMBLO_BENCH=ON -DVIMBLO_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD)-bench -j $(JOBS)
 	@./scripts/run-bench $(BUILD)-bench
 

@@ -97,13 +97,16 @@ void Editor::BuildPreview() {
         c.Vertex[3].Tu = b.U[3];
         c.Vertex[3].Tv = b.V[3];
 
-        if (device) {
+        if (device && !Engine.BatchQuads) {
             VertexBufferHandle vb =
                 device->CreateVertexBuffer(96, 0, kVertexFormat, D3DPOOL_DEFAULT);
             Engine.VertexBuffers[i] = vb;
             device->FillVertexBuffer(vb, 0, c.Vertex.data(), 96);
         }
     }
+    // Batched: the quads go into the one batch buffer, rewritten in place.
+    if (device && Engine.BatchQuads)
+        Engine.FillQuadBatch();
 }
 
 void Editor::DrawPreview() {
@@ -115,14 +118,19 @@ void Editor::DrawPreview() {
     Engine.SetCamera(PreviewCamera);
     Engine.SetWhiteMaterial();
     device->SetRenderState(D3DRS_AMBIENT, Engine.Scene.Ambient);
-    for (int i = 1; i <= Engine.Scene.BufferCount; ++i) {
-        // A slot outside the library (from a loaded map) is drawn untextured.
-        int slot = Engine.CompiledBuffers[size_t(i)].TextureIndex;
-        TextureHandle t =
-            slot >= 0 && size_t(slot) < Engine.Textures.size() ? Engine.Textures[size_t(slot)] : 0;
-        device->SetTexture(0, t);
-        device->SetStreamSource(0, Engine.VertexBuffers[size_t(i)], 24);
-        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    // A slot outside the library (from a loaded map) is drawn untextured.
+    auto textureOf = [this](int slot) -> TextureHandle {
+        return slot >= 0 && size_t(slot) < Engine.Textures.size() ? Engine.Textures[size_t(slot)]
+                                                                  : 0;
+    };
+    if (Engine.BatchQuads) {
+        Engine.DrawQuadBatch(textureOf);
+    } else {
+        for (int i = 1; i <= Engine.Scene.BufferCount; ++i) {
+            device->SetTexture(0, textureOf(Engine.CompiledBuffers[size_t(i)].TextureIndex));
+            device->SetStreamSource(0, Engine.VertexBuffers[size_t(i)], 24);
+            device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+        }
     }
     device->EndScene();
     device->Present();

@@ -155,8 +155,8 @@ class Editor {
     void Pic3DMouseMove(float x, float y);
     void Pic3DMouseUp();
     // Converts every buffer into Engine.CompiledBuffers (writing automatic
-    // texture coordinates back into Buffers) and, with a device, re-creates
-    // Engine.VertexBuffers.
+    // texture coordinates back into Buffers) and, with a device, rewrites the
+    // engine's quad batch in place (per quad: re-creates Engine.VertexBuffers).
     void BuildPreview();
     // One complete frame from PreviewCamera; nothing without a device.
     void DrawPreview();

@@ -1,5 +1,7 @@
 #include "engine/modVimblo3D.h"
 
+#include <algorithm>
+
 #include "engine/Matrix.h"
 #include "engine/clsVimbloMesh.h"
 #include "engine/modVimblo.h"
@@ -55,17 +57,108 @@ void Vimblo3D::ReleaseDevice() {
     for (VertexBufferHandle v : VertexBuffers)
         device->ReleaseVertexBuffer(v);
     VertexBuffers.clear();
+    device->ReleaseVertexBuffer(QuadBatch);
+    QuadBatch = 0;
+    QuadBatchCapacity = 0;
+    runs_.clear();
+    frameDrawsValid_ = false;
+    batchCount_ = 0;
     device->Release();
 }
 
 void Vimblo3D::BuildVertexBuffers() {
     VertexBuffers.assign(size_t(Scene.BufferCount) + 1, 0);
+    if (BatchQuads) {
+        FillQuadBatch();
+        return;
+    }
     for (int i = 1; i <= Scene.BufferCount; ++i) {
         VertexBuffers[i] = device->CreateVertexBuffer(96, 0, kVertexFormat, D3DPOOL_DEFAULT);
         const CompiledBuffer& c = CompiledBuffers.at(size_t(i));
         BufferVertex v[4] = {c.Vertex[0], c.Vertex[1], c.Vertex[2], c.Vertex[3]};
         static_assert(sizeof(BufferVertex) == kBufferVertexSize, "vertex layout");
         device->FillVertexBuffer(VertexBuffers[i], 0, v, 96);
+    }
+}
+
+void Vimblo3D::FillQuadBatch() {
+    const uint32_t count = uint32_t(std::max<int>(Scene.BufferCount, 0));
+    if (count > 0 && CompiledBuffers.size() <= count) {
+        throw VimbloError("quad table holds " + std::to_string(CompiledBuffers.size()) +
+                          " entries, fewer than the " + std::to_string(count) + " quads counted");
+    }
+    runs_.clear();
+    frameDrawsValid_ = false;
+    batchCount_ = int16_t(count);
+    batchVertices_.resize(size_t(count) * kBatchVerticesPerQuad);
+    // The order in which a strip of four vertices gives its two triangles.
+    static constexpr int kStripAsList[kBatchVerticesPerQuad] = {0, 1, 2, 2, 1, 3};
+    for (uint32_t i = 1; i <= count; ++i) {
+        const CompiledBuffer& c = CompiledBuffers[i];
+        BufferVertex* out = &batchVertices_[size_t(i - 1) * kBatchVerticesPerQuad];
+        for (uint32_t k = 0; k < kBatchVerticesPerQuad; ++k)
+            out[k] = c.Vertex[size_t(kStripAsList[k])];
+        if (runs_.empty() || runs_.back().TextureIndex != c.TextureIndex)
+            runs_.push_back(QuadRun{c.TextureIndex, i, 0});
+        ++runs_.back().Count;
+    }
+    if (count == 0)
+        return;
+    if (QuadBatchCapacity < count) {
+        // Room to grow: the editor refills the batch at every redraw.
+        uint32_t capacity = std::max({count, 2 * QuadBatchCapacity, 64u});
+        device->ReleaseVertexBuffer(QuadBatch);
+        QuadBatch = 0;
+        QuadBatchCapacity = 0;
+        QuadBatch = device->CreateVertexBuffer(capacity * kBatchVerticesPerQuad * kBufferVertexSize,
+                                               0, kVertexFormat, D3DPOOL_DEFAULT);
+        QuadBatchCapacity = capacity;
+    }
+    device->FillVertexBuffer(QuadBatch, 0, batchVertices_.data(),
+                             count * kBatchVerticesPerQuad * kBufferVertexSize);
+}
+
+void Vimblo3D::DrawQuadBatch(const std::function<TextureHandle(int16_t)>& textureOf) {
+    std::vector<DrawRun> draws;
+    JoinRuns(textureOf, draws);
+    Draw(draws);
+}
+
+void Vimblo3D::JoinRuns(const std::function<TextureHandle(int16_t)>& textureOf,
+                        std::vector<DrawRun>& out) {
+    RequireFilled();
+    out.clear();
+    for (const QuadRun& run : runs_) {
+        TextureHandle texture = 0;
+        try {
+            texture = textureOf(run.TextureIndex);
+        } catch (...) {
+            // As quad by quad: what comes before the failing quad is drawn.
+            Draw(out);
+            throw;
+        }
+        const uint32_t first = (run.First - 1) * kBatchVerticesPerQuad;
+        if (!out.empty() && out.back().Texture == texture)
+            out.back().Triangles += 2 * run.Count;
+        else
+            out.push_back(DrawRun{texture, first, 2 * run.Count});
+    }
+}
+
+void Vimblo3D::RequireFilled() const {
+    if (Scene.BufferCount != batchCount_ && !(Scene.BufferCount <= 0 && batchCount_ == 0)) {
+        throw VimbloError("the quad batch holds " + std::to_string(batchCount_) + " quads, " +
+                          std::to_string(Scene.BufferCount) + " are counted: fill it again first");
+    }
+}
+
+void Vimblo3D::Draw(const std::vector<DrawRun>& draws) {
+    if (draws.empty())
+        return;
+    device->SetStreamSource(0, QuadBatch, kBufferVertexSize);
+    for (const DrawRun& d : draws) {
+        device->SetTexture(0, d.Texture);
+        device->DrawPrimitive(D3DPT_TRIANGLELIST, d.FirstVertex, d.Triangles);
     }
 }
 
@@ -79,6 +172,18 @@ TextureHandle Vimblo3D::TextureAt(int index) const {
 }
 
 void Vimblo3D::DrawQuads() {
+    if (BatchQuads) {
+        // The game's textures and quads stay as loaded: join the runs once.
+        RequireFilled();
+        if (!frameDrawsValid_ || frameDrawsTextures_ != Textures) {
+            frameDrawsValid_ = false;
+            JoinRuns([this](int16_t index) { return TextureAt(index); }, frameDraws_);
+            frameDrawsTextures_ = Textures;
+            frameDrawsValid_ = true;
+        }
+        Draw(frameDraws_);
+        return;
+    }
     for (int i = 1; i <= Scene.BufferCount; ++i) {
         device->SetTexture(0, TextureAt(CompiledBuffers.at(size_t(i)).TextureIndex));
         device->SetStreamSource(0, VertexBuffers.at(size_t(i)), 24);

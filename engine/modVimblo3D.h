@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,12 +50,37 @@ class Vimblo3D {
     // Editor: releases the textures, the vertex buffers and the device.
     void ReleaseDevice();
 
+    // Batched drawing (the default): quads 1..Scene.BufferCount are drawn
+    // from one vertex buffer holding them all in index order, one draw call
+    // per run of consecutive quads with the same texture, so the image is
+    // the one the per-quad path draws. False: one vertex buffer and one draw
+    // call per quad.
+    bool BatchQuads = true;
+    // The batch: six vertices per quad, its strip's two triangles as a list
+    // (v0 v1 v2, v2 v1 v3: each triangle's vertices in the order a strip
+    // hands them to the rasteriser). Owned; released by ReleaseDevice.
+    VertexBufferHandle QuadBatch = 0;
+    uint32_t QuadBatchCapacity = 0;  // quads the batch buffer has room for
+    static constexpr uint32_t kBatchVerticesPerQuad = 6;
+
+    // Batched: writes the quads into the batch (VertexBuffers stays empty);
+    // per quad: one filled buffer per quad. Again after the quads change.
     void BuildVertexBuffers();
     // Ends and presents the open scene, clears to blue, begins the next scene
     // and draws every quad into it.
     void DrawFrame(const CameraRecord& camera);
-    // The per-quad drawing of DrawFrame: quads 1..Scene.BufferCount.
+    // The drawing of DrawFrame: quads 1..Scene.BufferCount, each with
+    // Textures(TextureIndex) (an index outside the table is an error).
     void DrawQuads();
+
+    // Writes quads 1..Scene.BufferCount into the batch buffer in place, and
+    // notes their runs; the buffer is re-created only when it is too small.
+    void FillQuadBatch();
+    // Draws the quads of the last FillQuadBatch from the batch buffer, the
+    // texture of each from textureOf(TextureIndex): one draw call per run of
+    // consecutive quads whose textures are the same. When textureOf throws,
+    // the quads before that one are drawn first.
+    void DrawQuadBatch(const std::function<TextureHandle(int16_t)>& textureOf);
 
     // Loads a mesh (path relative to ProgramFolder) as the next entry of Meshes.
     int16_t AddMesh(const std::string& file);
@@ -64,6 +90,33 @@ class Vimblo3D {
 
     // ProgramFolder/Data/name.
     std::string DataPath(const std::string& name) const;
+
+  private:
+    // Consecutive quads First..First+Count-1 that share TextureIndex.
+    struct QuadRun {
+        int16_t TextureIndex = 0;
+        uint32_t First = 1, Count = 0;
+    };
+    std::vector<QuadRun> runs_;
+    int16_t batchCount_ = 0;  // quads the last fill wrote
+    // The draw calls of a frame: runs with the same texture joined.
+    struct DrawRun {
+        TextureHandle Texture = 0;
+        uint32_t FirstVertex = 0, Triangles = 0;
+    };
+    // Joins runs_ by texture into `out`; draws what it has and rethrows
+    // when textureOf throws.
+    void JoinRuns(const std::function<TextureHandle(int16_t)>& textureOf,
+                  std::vector<DrawRun>& out);
+    void Draw(const std::vector<DrawRun>& draws);
+    // The quad count is the one the batch was filled with.
+    void RequireFilled() const;
+    // DrawFrame's draw calls, kept while the fill and Textures stay as they
+    // were when they were joined.
+    std::vector<DrawRun> frameDraws_;
+    std::vector<TextureHandle> frameDrawsTextures_;
+    bool frameDrawsValid_ = false;
+    std::vector<BufferVertex> batchVertices_;  // what the last fill wrote
 };
 
 }  // namespace vimblo

@@ -53,6 +53,8 @@ void Game::LoadMap(const std::string& path) {
     Engine.VertexBuffers.assign(size_t(Engine.Scene.BufferCount) + 1, 0);
     Engine.Textures = std::move(textures);
     Entity.Entities = std::move(map.Entities);
+    // The quads never change after loading: index them once for the queries.
+    Collide.BuildIndex();
     Engine.device->SetRenderState(D3DRS_AMBIENT, Engine.Scene.Ambient);
 }
 

@@ -75,6 +75,7 @@ TEST_F(PreviewTest, MouseLookTurnsByHalfADegreePerPixelOnlyWhileAButtonIsHeld) {
 }
 
 TEST_F(PreviewTest, TheDefaultBufferGetsAutomaticCoordinatesOfOneAndAQuarter) {
+    engine.BatchQuads = false;  // reads the quad's own vertex buffer
     ed->AddBuffer();
     const BufferRecord& b = ed->Buffers[1];
     EXPECT_EQ(b.U[2], 1.25f);
@@ -123,6 +124,7 @@ TEST_F(PreviewTest, FixedMappingKeepsTheStoredCoordinatesAndADragChangesAutomati
 }
 
 TEST_F(PreviewTest, EveryBuildReplacesTheVertexBuffersAndTheFrameDrawsEachQuad) {
+    engine.BatchQuads = false;  // the per-quad path; PreviewBatchTest has the batched one
     ed->TextureNames[1] = "a.bmp";
     engine.Textures[1] = 77;
     ed->CurrentTexture = 1;

@@ -124,6 +124,7 @@ TEST_F(Vimblo3DTest, DrawFramePresentsClearsToBlueAndDrawsQuadsInIndexOrder) {
         const char* name;
         std::vector<int16_t> quads;
     } cases[] = {{"no quads", {}}, {"three quads, one with an empty texture", {1, 0, 2}}};
+    engine.BatchQuads = false;  // the per-quad path; QuadBatchTest has the batched one
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         device.Log.clear();
@@ -151,6 +152,7 @@ TEST_F(Vimblo3DTest, DrawFramePresentsClearsToBlueAndDrawsQuadsInIndexOrder) {
 }
 
 TEST_F(Vimblo3DTest, VertexBuffersHoldTheQuadsVerticesUnchanged) {
+    engine.BatchQuads = false;  // one buffer per quad
     SetQuads({0, 0});
     engine.BuildVertexBuffers();
     ASSERT_EQ(engine.VertexBuffers.size(), 3u);

@@ -168,7 +168,7 @@ TEST(LoadMap, FillsTheTablesAndSetsTheAmbientLight) {
     EXPECT_EQ(rig.engine.CompiledBuffers.size(), 3u);
     EXPECT_EQ(rig.engine.Textures.size(), 2u);
     EXPECT_EQ(rig.engine.VertexBuffers.size(), 3u);
-    EXPECT_EQ(rig.device.LiveVertexBuffers, 2);
+    EXPECT_EQ(rig.device.LiveVertexBuffers, 1) << "one batch holds every quad";
     EXPECT_EQ(rig.engine.CompiledBuffers[2].Corner[2].X, 2);
 }
 

@@ -161,6 +161,7 @@ TEST_F(RenderTest, BackBufferOfSizeZeroTakesTheClientSizeAndKeepsIt) {
 }
 
 TEST_F(RenderTest, MisuseIsAnErrorAndTheDeviceKeepsWorking) {
+    engine.BatchQuads = false;  // a 96-byte buffer of one quad to misuse
     Load({FacingQuad(10, 2, 0)}, {SolidImage(1, 1, {kRed})});
     TextureHandle texture = engine.Textures[0];
     VertexBufferHandle buffer = engine.VertexBuffers[1];

@@ -1,0 +1,254 @@
+// Runs the benchmarks, keeps each one's median, measures the peak memory of
+// `vimblo replay` on the largest stress map, then prints the figures against
+// their targets and writes them as JSON.
+//
+//   vimblo_bench [--results FILE] [--no-replay] [benchmark flags]
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/BenchMaps.h"
+#include "tools/vimblo/Json.h"
+
+namespace vimblo::bench {
+namespace {
+
+struct Figure {
+    double RealNs = 0, CpuNs = 0;
+};
+
+// The console output as usual, and the median of every benchmark (or its
+// only run, without repetitions) kept by name.
+class MedianReporter : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, Figure> Medians;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred)
+                continue;
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            const std::string name = r.run_name.str();
+            if (!median && (r.run_type != Run::RT_Iteration || Medians.count(name)))
+                continue;
+            const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            Medians[name] = Figure{r.GetAdjustedRealTime() * toNs, r.GetAdjustedCPUTime() * toNs};
+        }
+    }
+};
+
+// Peak resident memory in kB of the program at `argv[0]` run with `argv`,
+// its output thrown away; nothing when it could not be run or failed.
+std::optional<long> PeakMemoryOfChild(const std::vector<std::string>& argv) {
+    pid_t pid = fork();
+    if (pid < 0)
+        return std::nullopt;
+    if (pid == 0) {
+        int devNull = open("/dev/null", O_WRONLY);
+        if (devNull >= 0)
+            dup2(devNull, STDOUT_FILENO);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+struct Target {
+    std::string What;
+    std::optional<double> Value;
+    std::string Unit;
+    double Limit;
+    bool AtMost;  // the value must be at most the limit (else at least)
+};
+
+std::optional<double> Ns(const std::map<std::string, Figure>& m, const std::string& name,
+                         bool cpu = false) {
+    auto it = m.find(name);
+    if (it == m.end())
+        return std::nullopt;
+    return cpu ? it->second.CpuNs : it->second.RealNs;
+}
+
+std::optional<double> Ratio(std::optional<double> a, std::optional<double> b) {
+    if (!a || !b || *b <= 0)
+        return std::nullopt;
+    return *a / *b;
+}
+
+std::optional<double> Scaled(std::optional<double> v, double divisor) {
+    if (!v)
+        return v;
+    return *v / divisor;
+}
+
+std::string Format(std::optional<double> v, const char* format) {
+    if (!v)
+        return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, format, *v);
+    return text;
+}
+
+int Main(int argc, char** argv) {
+    std::string resultsPath;
+    bool replay = true;
+    std::vector<char*> rest = {argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--results" && i + 1 < argc)
+            resultsPath = argv[++i];
+        else if (a == "--no-replay")
+            replay = false;
+        else
+            rest.push_back(argv[i]);
+    }
+    int n = int(rest.size());
+    benchmark::Initialize(&n, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(n, rest.data()))
+        return 1;
+    // First, while this process is small: a child's peak counts the memory it
+    // shared with its parent until it started the other program.
+    std::optional<long> peakKb;
+    if (replay) {
+        std::string map = StressMapPath(32000);
+        std::string script = map.substr(0, map.size() - 4) + ".script";
+        peakKb = PeakMemoryOfChild({(ProgramFolder() / "vimblo").string(), "replay", map, script});
+        if (!peakKb)
+            std::fprintf(stderr, "vimblo replay of %s failed\n", map.c_str());
+    }
+
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto& m = reporter.Medians;
+
+    auto pass = [&](int q, int idx) {
+        return Ns(
+            m, "BM_GameFramePass/quads:" + std::to_string(q) + "/indexed:" + std::to_string(idx));
+    };
+    auto query = [&](int q, int idx) {
+        return Ns(
+            m, "BM_NearestBuffer/quads:" + std::to_string(q) + "/indexed:" + std::to_string(idx));
+    };
+    auto draw = [&](int q, int batched) {
+        return Ns(m, "BM_DrawFrame/quads:" + std::to_string(q) +
+                         "/batched:" + std::to_string(batched) + "/real_time");
+    };
+    std::optional<double> redraw = Ns(m, "BM_RedrawAll/buffers:1000", true);
+    const std::vector<Target> targets = {
+        {"GameFrame pass, 32000 / 1000 quads (indexed)", Ratio(pass(32000, 1), pass(1000, 1)), "x",
+         1.5, true},
+        {"NearestBuffer at 32000 quads, linear / indexed", Ratio(query(32000, 0), query(32000, 1)),
+         "x", 50, false},
+        {"DrawFrame at 16000 quads, per quad / batched", Ratio(draw(16000, 0), draw(16000, 1)), "x",
+         10, false},
+        {"RedrawAll at 1000 buffers (NullDevice), CPU", Scaled(redraw, 1e6), "ms", 2, true},
+        {"vimblo replay, 10000 passes on Stress-32000, peak memory",
+         peakKb ? std::optional<double>(double(*peakKb) / 1024) : std::nullopt, "MB", 64, true},
+    };
+
+    std::printf("\n%-45s %10s %10s %10s %10s\n", "median per operation, by quads", "1000", "4000",
+                "16000", "32000");
+    struct Row {
+        const char* name;
+        std::function<std::optional<double>(int)> at;
+        const char* unit;
+        double scale;
+    };
+    const std::vector<Row> rows = {
+        {"GameFrame pass, indexed", [&](int q) { return pass(q, 1); }, "us", 1e3},
+        {"GameFrame pass, linear", [&](int q) { return pass(q, 0); }, "us", 1e3},
+        {"NearestBuffer, indexed", [&](int q) { return query(q, 1); }, "ns", 1},
+        {"NearestBuffer, linear", [&](int q) { return query(q, 0); }, "ns", 1},
+        {"DrawFrame 800x600, batched", [&](int q) { return draw(q, 1); }, "ms", 1e6},
+        {"DrawFrame 800x600, per quad", [&](int q) { return draw(q, 0); }, "ms", 1e6},
+    };
+    for (const Row& r : rows) {
+        std::printf("%-40s (%s)", r.name, r.unit);
+        for (int q : kStressSizes) {
+            std::printf(" %10s", Format(Scaled(r.at(q), r.scale), "%.2f").c_str());
+        }
+        std::printf("\n");
+    }
+    std::printf("%-45s %10s\n", "LoadMap Stress-32000 (ms)",
+                Format(Scaled(Ns(m, "BM_LoadMap/quads:32000"), 1e6), "%.2f").c_str());
+    std::printf("%-45s %10s\n", "RedrawAll 1000 buffers, GL device, CPU (ms)",
+                Format(Scaled(Ns(m, "BM_RedrawAllGl/buffers:1000", true), 1e6), "%.3f").c_str());
+
+    std::printf("\n%-58s %10s %12s %6s\n", "target", "measured", "limit", "met");
+    bool allMet = true;
+    std::string json = "{\"benchmarks\":{";
+    bool first = true;
+    for (const auto& [name, f] : m) {
+        json += std::string(first ? "" : ",") + JsonString(name) +
+                ":{\"real_ns\":" + JsonFloat(f.RealNs) + ",\"cpu_ns\":" + JsonFloat(f.CpuNs) + "}";
+        first = false;
+    }
+    json +=
+        "},\"replay_peak_kb\":" + (peakKb ? std::to_string(*peakKb) : "null") + ",\"targets\":[";
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const Target& t = targets[i];
+        std::optional<bool> met;
+        if (t.Value)
+            met = t.AtMost ? *t.Value <= t.Limit : *t.Value >= t.Limit;
+        allMet = allMet && met.value_or(false);
+        std::string limit = (t.AtMost ? "<= " : ">= ") + Format(t.Limit, "%g") + " " + t.Unit;
+        std::printf("%-58s %10s %12s %6s\n", t.What.c_str(),
+                    (Format(t.Value, "%.2f") + " " + t.Unit).c_str(), limit.c_str(),
+                    !met   ? "?"
+                    : *met ? "yes"
+                           : "NO");
+        json += std::string(i ? "," : "") + "{\"what\":" + JsonString(t.What) +
+                ",\"value\":" + (t.Value ? JsonFloat(*t.Value) : "null") +
+                ",\"unit\":" + JsonString(t.Unit) + ",\"limit\":" + JsonFloat(t.Limit) +
+                ",\"at_most\":" + (t.AtMost ? "true" : "false") + ",\"met\":" +
+                (!met   ? "null"
+                 : *met ? "true"
+                        : "false") +
+                "}";
+    }
+    json += "]}\n";
+    if (!resultsPath.empty()) {
+        std::ofstream out(resultsPath, std::ios::binary);
+        out << json;
+        if (!out) {
+            std::fprintf(stderr, "could not write %s\n", resultsPath.c_str());
+            return 1;
+        }
+        std::printf("\nresults: %s\n", resultsPath.c_str());
+    }
+    return allMet ? 0 : 2;
+}
+
+}  // namespace
+}  // namespace vimblo::bench
+
+int main(int argc, char** argv) {
+    try {
+        return vimblo::bench::Main(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vimblo_bench: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,84 @@
+// The editor's full redraw, RedrawAll, at 1000 buffers: the three views'
+// display lists, the texture pane, the preview build and draw; on a
+// NullDevice and on the real GL device.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "bench/BenchMaps.h"
+#include "editor/modEditor.h"
+#include "engine/modVimblo3D.h"
+#include "platform/GlDevice.h"
+#include "platform/GlWindow.h"
+#include "platform/NullDevice.h"
+
+namespace vimblo::bench {
+namespace {
+
+class NoPictures : public PictureLoader {
+  public:
+    PictureHandle LoadPicture(const std::string&) override { return 1; }
+    void ReleasePicture(PictureHandle) override {}
+};
+
+// A level of every slot: floor squares in a grid, with a wall on every
+// fourth, textures in runs.
+void FillLevel(Editor& ed) {
+    for (int i = 1; i <= kEditorSlots; ++i) {
+        BufferRecord& b = ed.Buffers[size_t(i)];
+        const float x = float((i % 32) * 5 - 80), y = float((i / 32) * 5 - 80);
+        if (i % 4 == 0) {
+            b.Vertex = {Vector3{x, y, 0}, Vector3{x, y, 5}, Vector3{x + 5, y, 5},
+                        Vector3{x + 5, y, 0}};
+        } else {
+            b.Vertex = {Vector3{x, y, 0}, Vector3{x, y + 5, 0}, Vector3{x + 5, y + 5, 0},
+                        Vector3{x + 5, y, 0}};
+        }
+        b.InUse = kTrue;
+        b.TextureIndex = int16_t((i / 16) % 3);
+        ed.UpdateBufferCentre(int16_t(i));
+    }
+    ed.NumBuffers = kEditorSlots;
+}
+
+void BM_RedrawAll(benchmark::State& state) {
+    NullDevice device;
+    Vimblo3D engine;
+    engine.device = &device;
+    NoPictures pictures;
+    Editor ed(engine);
+    ed.pictures = &pictures;
+    FillLevel(ed);
+    ed.RedrawAll();
+    for (auto _ : state)
+        ed.RedrawAll();
+}
+
+void BM_RedrawAllGl(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    GlWindow window("RedrawAll benchmark", 400, 300, true);
+    GlDevice device;
+    Vimblo3D engine;
+    engine.device = &device;
+    engine.InitDevice(&window, 1);
+    // As the editor window does: each preview frame is a scene of its own.
+    device.EndScene();
+    NoPictures pictures;
+    {
+        Editor ed(engine);
+        ed.pictures = &pictures;
+        FillLevel(ed);
+        ed.PreviewCamera.Z = -20;
+        ed.RedrawAll();
+        for (auto _ : state)
+            ed.RedrawAll();
+    }
+    engine.ReleaseDevice();
+}
+
+BENCHMARK(BM_RedrawAll)->Arg(kEditorSlots)->ArgName("buffers")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RedrawAllGl)->Arg(kEditorSlots)->ArgName("buffers")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace vimblo::bench

@@ -1,0 +1,122 @@
+// The batched drawing of the map's quads on a logging NullDevice: one vertex
+// buffer for all quads, one draw call per run of quads sharing a texture.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/modVimblo3D.h"
+#include "platform/NullDevice.h"
+#include "records/Error.h"
+
+namespace vimblo {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Batch {
+    NullDevice device;
+    Vimblo3D engine;
+    Batch() {
+        device.Logging = true;
+        engine.device = &device;
+        engine.Textures = {40, 41, 42};
+    }
+    // Quads 1..n, quad i with TextureIndex textureOf[i - 1].
+    void SetQuads(const std::vector<int16_t>& textureOf) {
+        engine.Scene.BufferCount = int16_t(textureOf.size());
+        engine.CompiledBuffers.assign(textureOf.size() + 1, CompiledBuffer{});
+        for (size_t i = 0; i < textureOf.size(); ++i)
+            engine.CompiledBuffers[i + 1].TextureIndex = textureOf[i];
+    }
+    // The log after the frame's set-up (from the first SetStreamSource).
+    Lines DrawLog() {
+        device.Log.clear();
+        engine.DrawFrame(CameraRecord{});
+        for (size_t i = 0; i < device.Log.size(); ++i) {
+            if (device.Log[i].rfind("SetStreamSource", 0) == 0)
+                return Lines(device.Log.begin() + long(i), device.Log.end());
+        }
+        return {};
+    }
+};
+
+TEST(QuadBatch, OneDrawPerRunOfQuadsSharingATextureInIndexOrder) {
+    struct Case {
+        const char* name;
+        std::vector<int16_t> quads;
+        Lines draws;  // after "SetStreamSource 0 <batch> 24"
+    } cases[] = {
+        {"no quads", {}, {}},
+        {"one quad", {2}, {"SetTexture 0 42", "DrawPrimitive 4 0 2"}},
+        {"runs, and a texture coming back later",
+         {1, 1, 0, 2, 2, 2, 1},
+         {"SetTexture 0 41", "DrawPrimitive 4 0 4", "SetTexture 0 40", "DrawPrimitive 4 12 2",
+          "SetTexture 0 42", "DrawPrimitive 4 18 6", "SetTexture 0 41", "DrawPrimitive 4 36 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Batch b;
+        b.SetQuads(c.quads);
+        b.engine.BuildVertexBuffers();
+        Lines want;
+        if (!c.quads.empty())
+            want.push_back("SetStreamSource 0 " + std::to_string(b.engine.QuadBatch) + " 24");
+        want.insert(want.end(), c.draws.begin(), c.draws.end());
+        EXPECT_EQ(b.DrawLog(), want);
+        EXPECT_EQ(b.device.LiveVertexBuffers, c.quads.empty() ? 0 : 1);
+    }
+}
+
+TEST(QuadBatch, QuadsWhoseTexturesBecomeTheSameAreJoinedAtTheNextFrame) {
+    Batch b;
+    b.SetQuads({0, 1, 2});
+    b.engine.BuildVertexBuffers();
+    EXPECT_EQ(b.DrawLog().size(), 7u);  // stream, then three textures and draws
+    b.engine.Textures[1] = 40;          // now the same texture as entry 0
+    const Lines want = {"SetStreamSource 0 " + std::to_string(b.engine.QuadBatch) + " 24",
+                        "SetTexture 0 40", "DrawPrimitive 4 0 4", "SetTexture 0 42",
+                        "DrawPrimitive 4 12 2"};
+    EXPECT_EQ(b.DrawLog(), want);
+}
+
+TEST(QuadBatch, RefillsInPlaceAndGrowsOnlyWhenFull) {
+    Batch b;
+    b.SetQuads(std::vector<int16_t>(10, 0));
+    b.engine.BuildVertexBuffers();
+    VertexBufferHandle first = b.engine.QuadBatch;
+    const uint32_t room = b.engine.QuadBatchCapacity;
+    ASSERT_GE(room, 10u);
+    // Refills up to the room there is keep the buffer.
+    for (uint32_t n : {3u, room}) {
+        b.SetQuads(std::vector<int16_t>(n, 1));
+        b.engine.FillQuadBatch();
+        EXPECT_EQ(b.engine.QuadBatch, first);
+    }
+    // One more quad: a larger buffer replaces it, and nothing is left behind.
+    b.SetQuads(std::vector<int16_t>(room + 1, 1));
+    b.engine.FillQuadBatch();
+    EXPECT_NE(b.engine.QuadBatch, first);
+    EXPECT_GE(b.engine.QuadBatchCapacity, room + 1);
+    EXPECT_EQ(b.device.LiveVertexBuffers, 1);
+    EXPECT_EQ(b.device.VertexBufferBytes.at(b.engine.QuadBatch).size(),
+              size_t(b.engine.QuadBatchCapacity) * 6 * 24);
+    b.engine.ReleaseDevice();
+    EXPECT_EQ(b.device.LiveVertexBuffers, 0);
+}
+
+TEST(QuadBatch, QuadCountChangedSinceTheFillIsAnErrorNotAStaleFrame) {
+    Batch b;
+    b.SetQuads({0, 0, 0});
+    b.engine.BuildVertexBuffers();
+    b.engine.DrawFrame(CameraRecord{});
+    b.engine.Scene.BufferCount = 2;
+    EXPECT_THROW(b.engine.DrawFrame(CameraRecord{}), VimbloError);
+    b.device.DrawCalls = 0;
+    b.engine.BuildVertexBuffers();
+    b.engine.DrawFrame(CameraRecord{});
+    EXPECT_EQ(b.device.DrawCalls, 1);
+}
+
+}  // namespace
+}  // namespace vimblo
