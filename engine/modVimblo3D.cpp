@@ -1,6 +1,7 @@
 #include "engine/modVimblo3D.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/Matrix.h"
 #include "engine/clsVimbloMesh.h"
@@ -39,7 +40,9 @@ void Vimblo3D::SetCamera(const CameraRecord& camera) {
                                                 MatrixRotationY(-camera.YawRad)),
                                  MatrixRotationX(camera.PitchRad));
     device->SetTransform(D3DTS_VIEW, view);
-    device->SetTransform(D3DTS_PROJECTION, MatrixPerspectiveFovLH(3.1415927f / 4, 1, 1, 10000));
+    Matrix projection = MatrixPerspectiveFovLH(3.1415927f / 4, 1, 1, 10000);
+    device->SetTransform(D3DTS_PROJECTION, projection);
+    viewProjection_ = MatrixMultiply(view, projection);
 }
 
 void Vimblo3D::SetWhiteMaterial() {
@@ -91,6 +94,7 @@ void Vimblo3D::FillQuadBatch() {
     frameDrawsValid_ = false;
     batchCount_ = int16_t(count);
     batchVertices_.resize(size_t(count) * kBatchVerticesPerQuad);
+    quadBounds_.resize(count);
     // The order in which a strip of four vertices gives its two triangles.
     static constexpr int kStripAsList[kBatchVerticesPerQuad] = {0, 1, 2, 2, 1, 3};
     for (uint32_t i = 1; i <= count; ++i) {
@@ -98,6 +102,20 @@ void Vimblo3D::FillQuadBatch() {
         BufferVertex* out = &batchVertices_[size_t(i - 1) * kBatchVerticesPerQuad];
         for (uint32_t k = 0; k < kBatchVerticesPerQuad; ++k)
             out[k] = c.Vertex[size_t(kStripAsList[k])];
+        QuadBounds& b = quadBounds_[i - 1];
+        double cx = 0, cy = 0, cz = 0;
+        for (const BufferVertex& v : c.Vertex) {
+            cx += v.Pos.X / 4.0;
+            cy += v.Pos.Y / 4.0;
+            cz += v.Pos.Z / 4.0;
+        }
+        double r2 = 0;
+        for (const BufferVertex& v : c.Vertex) {
+            double dx = v.Pos.X - cx, dy = v.Pos.Y - cy, dz = v.Pos.Z - cz;
+            r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
+        }
+        // Rounded outwards a little, so the sphere holds every vertex.
+        b = QuadBounds{float(cx), float(cy), float(cz), float(std::sqrt(r2) * (1 + 1e-6) + 1e-6)};
         if (runs_.empty() || runs_.back().TextureIndex != c.TextureIndex)
             runs_.push_back(QuadRun{c.TextureIndex, i, 0});
         ++runs_.back().Count;
@@ -162,6 +180,61 @@ void Vimblo3D::Draw(const std::vector<DrawRun>& draws) {
     }
 }
 
+void Vimblo3D::CullDraws(const std::vector<DrawRun>& draws, std::vector<DrawRun>& out) const {
+    // The six clip planes of the view volume (-w <= x, y <= w, 0 <= z <= w)
+    // as planes of the render frame: inside where a.X + b.Y + c.Z + d >= 0.
+    const Matrix& m = viewProjection_;
+    auto column = [&m](int j, int k) { return double(m.m[k][j]); };
+    double planes[6][4];
+    for (int k = 0; k < 4; ++k) {
+        double x = column(0, k), y = column(1, k), z = column(2, k), w = column(3, k);
+        planes[0][k] = w + x;
+        planes[1][k] = w - x;
+        planes[2][k] = w + y;
+        planes[3][k] = w - y;
+        planes[4][k] = z;
+        planes[5][k] = w - z;
+    }
+    double normals[6];
+    for (int p = 0; p < 6; ++p) {
+        normals[p] = std::sqrt(planes[p][0] * planes[p][0] + planes[p][1] * planes[p][1] +
+                               planes[p][2] * planes[p][2]);
+    }
+    // A quad is left out only when its sphere lies beyond one plane by a
+    // margin far above the rounding of the device's own transform.
+    auto outside = [&](const QuadBounds& b) {
+        for (int p = 0; p < 6; ++p) {
+            const double* q = planes[p];
+            double side = q[0] * b.X + q[1] * b.Y + q[2] * b.Z + q[3];
+            double reach = normals[p] * b.Radius;
+            double margin =
+                1e-4 * (normals[p] * (std::fabs(b.X) + std::fabs(b.Y) + std::fabs(b.Z) + b.Radius) +
+                        std::fabs(q[3]));
+            if (side + reach < -margin)
+                return true;
+        }
+        return false;
+    };
+    out.clear();
+    for (const DrawRun& d : draws) {
+        const uint32_t firstQuad = d.FirstVertex / kBatchVerticesPerQuad;
+        const uint32_t quads = d.Triangles / 2;
+        bool open = false;
+        for (uint32_t q = firstQuad; q < firstQuad + quads; ++q) {
+            if (outside(quadBounds_[q])) {
+                open = false;
+                continue;
+            }
+            if (open) {
+                out.back().Triangles += 2;
+            } else {
+                out.push_back(DrawRun{d.Texture, q * kBatchVerticesPerQuad, 2});
+                open = true;
+            }
+        }
+    }
+}
+
 TextureHandle Vimblo3D::TextureAt(int index) const {
     if (index < 0 || size_t(index) >= Textures.size()) {
         throw VimbloError("texture index " + std::to_string(index) +
@@ -181,7 +254,12 @@ void Vimblo3D::DrawQuads() {
             frameDrawsTextures_ = Textures;
             frameDrawsValid_ = true;
         }
-        Draw(frameDraws_);
+        if (CullQuads && device->DrawsPixels()) {
+            CullDraws(frameDraws_, visibleDraws_);
+            Draw(visibleDraws_);
+        } else {
+            Draw(frameDraws_);
+        }
         return;
     }
     for (int i = 1; i <= Scene.BufferCount; ++i) {

@@ -56,6 +56,9 @@ class Vimblo3D {
     // the one the per-quad path draws. False: one vertex buffer and one draw
     // call per quad.
     bool BatchQuads = true;
+    // Batched drawing leaves out quads that lie wholly outside the view (by
+    // a margin), which draw no pixel: the image is the same.
+    bool CullQuads = true;
     // The batch: six vertices per quad, its strip's two triangles as a list
     // (v0 v1 v2, v2 v1 v3: each triangle's vertices in the order a strip
     // hands them to the rasteriser). Owned; released by ReleaseDevice.
@@ -117,6 +120,16 @@ class Vimblo3D {
     std::vector<TextureHandle> frameDrawsTextures_;
     bool frameDrawsValid_ = false;
     std::vector<BufferVertex> batchVertices_;  // what the last fill wrote
+    // A sphere around each quad of the fill (render frame), for culling.
+    struct QuadBounds {
+        float X, Y, Z, Radius;
+    };
+    std::vector<QuadBounds> quadBounds_;
+    // World x view x projection of the last SetCamera.
+    Matrix viewProjection_;
+    // frameDraws_ less the quads out of view, split where they were.
+    std::vector<DrawRun> visibleDraws_;
+    void CullDraws(const std::vector<DrawRun>& draws, std::vector<DrawRun>& out) const;
 };
 
 }  // namespace vimblo

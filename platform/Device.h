@@ -82,6 +82,10 @@ class Device {
 
     virtual void Release() = 0;
 
+    // False for a device that makes no pixels: work that only saves pixel
+    // work (skipping quads out of view) is not worth doing for it.
+    virtual bool DrawsPixels() const { return true; }
+
     // D3DX's texture-from-file: decode the bitmap, then create the texture.
     TextureHandle CreateTextureFromFile(const std::string& path) {
         return CreateTexture(LoadImageFile(path));

@@ -55,6 +55,7 @@ class NullDevice : public Device {
     void Present() override;
     std::vector<uint8_t> ReadBackBuffer() override;
     void Release() override;
+    bool DrawsPixels() const override { return false; }
 
   private:
     void Note(const std::string& line) {

@@ -2,9 +2,11 @@
 // buffer for all quads, one draw call per run of quads sharing a texture.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "engine/modVimblo.h"
 #include "engine/modVimblo3D.h"
 #include "platform/NullDevice.h"
 #include "records/Error.h"
@@ -116,6 +118,76 @@ TEST(QuadBatch, QuadCountChangedSinceTheFillIsAnErrorNotAStaleFrame) {
     b.engine.BuildVertexBuffers();
     b.engine.DrawFrame(CameraRecord{});
     EXPECT_EQ(b.device.DrawCalls, 1);
+}
+
+// A device that says it draws pixels, so the engine leaves out quads that lie
+// wholly outside the view.
+class PixelDevice : public NullDevice {
+  public:
+    bool DrawsPixels() const override { return true; }
+};
+
+TEST(QuadBatch, QuadsWhollyOutOfViewAreLeftOutAndTheRunsSplitAroundThem) {
+    PixelDevice device;
+    device.Logging = true;
+    Vimblo3D engine;
+    engine.device = &device;
+    engine.Textures = {40};
+    // The camera at the world origin with yaw 0 looks along world -y, which is
+    // render +z. Quads (render frame) ahead, behind, far off to the side, and
+    // one reaching into view from behind the camera.
+    struct Quad {
+        const char* name;
+        float x, z, half;
+        bool drawn;
+    } quads[] = {
+        {"ahead", 0, 20, 1, true},
+        {"behind", 0, -20, 1, false},
+        {"far to the right", 200, 20, 1, false},
+        {"ahead again", 3, 30, 1, true},
+        {"from behind into view", 0, -5, 10, true},
+    };
+    engine.Scene.BufferCount = int16_t(std::size(quads));
+    engine.CompiledBuffers.assign(std::size(quads) + 1, CompiledBuffer{});
+    for (size_t i = 0; i < std::size(quads); ++i) {
+        const Quad& q = quads[i];
+        const float du[4] = {-1, 1, -1, 1}, dv[4] = {-1, -1, 1, 1};
+        for (int k = 0; k < 4; ++k) {
+            engine.CompiledBuffers[i + 1].Vertex[k].Pos =
+                Vector3{q.x + du[k] * q.half, dv[k] * q.half, q.z};
+        }
+        // The one reaching in from behind lies along the view, not across it.
+        if (q.half == 10) {
+            for (int k = 0; k < 4; ++k) {
+                Vector3& p = engine.CompiledBuffers[i + 1].Vertex[k].Pos;
+                p = Vector3{0.5f, du[k], q.z + dv[k] * q.half};
+            }
+        }
+    }
+    engine.BuildVertexBuffers();
+    CameraRecord camera;
+    DirectionFromAngles(camera);
+    device.Log.clear();
+    engine.DrawFrame(camera);
+    Lines draws;
+    for (const std::string& line : device.Log) {
+        if (line.rfind("DrawPrimitive", 0) == 0)
+            draws.push_back(line);
+    }
+    // Quad 1 alone, then quads 4 and 5 together (vertices 18.. of the batch).
+    EXPECT_EQ(draws, (Lines{"DrawPrimitive 4 0 2", "DrawPrimitive 4 18 4"}));
+
+    // Turned round, the quad behind is the one in view.
+    camera.Yaw = 180;
+    DirectionFromAngles(camera);
+    device.Log.clear();
+    engine.DrawFrame(camera);
+    draws.clear();
+    for (const std::string& line : device.Log) {
+        if (line.rfind("DrawPrimitive", 0) == 0)
+            draws.push_back(line);
+    }
+    EXPECT_EQ(draws, (Lines{"DrawPrimitive 4 6 2", "DrawPrimitive 4 24 2"}));
 }
 
 }  // namespace
