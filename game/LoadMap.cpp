@@ -1,4 +1,5 @@
 // Reading a compiled map into the engine's tables and the entity table.
+#include <cmath>
 #include <utility>
 
 #include "engine/modVimblo3D.h"
@@ -24,10 +25,44 @@ std::vector<std::string> TextureIndexProblems(const CompiledMap& map, const std:
     return problems;
 }
 
+std::vector<std::string> EntityProblems(const CompiledMap& map, const std::string& file) {
+    std::vector<std::string> problems;
+    const uint64_t first = kMapHeaderSize + uint64_t(map.Buffers.size()) * kCompiledBufferSize;
+    for (size_t i = 1; i < map.Entities.size(); ++i) {
+        const EntityRecord& e = map.Entities[i];
+        const CameraRecord& p = e.Placement;
+        const Vector3& v = e.Motion.Velocity;
+        std::string what;
+        for (float f :
+             {p.X, p.Y, p.Z, p.Yaw, p.Pitch, e.Shot.Speed, e.Motion.FireDelay, v.X, v.Y, v.Z}) {
+            if (!std::isfinite(f))
+                what = "a value that is not a number";
+        }
+        if (what.empty() &&
+            (std::fabs(v.X) > kMaxStoredVelocity || std::fabs(v.Y) > kMaxStoredVelocity ||
+             std::fabs(v.Z) > kMaxStoredVelocity)) {
+            what = "a velocity beyond " + std::to_string(int(kMaxStoredVelocity)) +
+                   " units per second";
+        }
+        if (what.empty() && std::fabs(e.Shot.Speed) > kMaxStoredSpeed) {
+            what =
+                "a shot speed beyond " + std::to_string(int(kMaxStoredSpeed)) + " units per second";
+        }
+        if (!what.empty()) {
+            problems.push_back(FileError(file, first + uint64_t(i) * kEntityRecordSize,
+                                         "entity " + std::to_string(i) + " holds " + what)
+                                   .what());
+        }
+    }
+    return problems;
+}
+
 void Game::LoadMap(const std::string& path) {
     // The reader refuses negative counts, short files and unsafe names.
     CompiledMap map = ReadCompiledMap(path);
     std::vector<std::string> problems = TextureIndexProblems(map, path);
+    std::vector<std::string> entities = EntityProblems(map, path);
+    problems.insert(problems.end(), entities.begin(), entities.end());
     if (!problems.empty())
         throw VimbloError(problems.front());
 

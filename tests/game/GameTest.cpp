@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <deque>
 #include <filesystem>
 
@@ -188,6 +190,55 @@ TEST(LoadMap, RefusesATextureIndexOutsideTheTable) {
             EXPECT_NE(m.find("offset 306"), std::string::npos) << m;
             EXPECT_NE(m.find("quad 2"), std::string::npos) << m;
             EXPECT_NE(m.find(std::to_string(bad)), std::string::npos) << m;
+        }
+    }
+}
+
+// Found by fuzzing: stored entities with values the game cannot move in
+// bounded time (a NaN, or a velocity thousands of times anything the game
+// makes) made one pass probe the ground for minutes. The map is refused.
+TEST(LoadMap, RefusesStoredEntitiesItCannotMoveInBoundedTime) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        void (*spoil)(EntityRecord&, float);
+        bool refused;
+    } cases[] = {
+        {"NaN position", [](EntityRecord& e, float n) { e.Placement.Z = n; }, true},
+        {"NaN yaw", [](EntityRecord& e, float n) { e.Placement.Yaw = n; }, true},
+        {"infinite velocity",
+         [](EntityRecord& e, float) {
+             e.Motion.Velocity.X = std::numeric_limits<float>::infinity();
+         },
+         true},
+        {"velocity of 30000", [](EntityRecord& e, float) { e.Motion.Velocity.Y = -30000; }, true},
+        {"shot speed of 1e9", [](EntityRecord& e, float) { e.Shot.Speed = 1e9f; }, true},
+        // A free entry becomes the player with what it holds, so it counts too.
+        {"free entry with a NaN",
+         [](EntityRecord& e, float n) {
+             e.Kind = kKindFree;
+             e.Motion.FireDelay = n;
+         },
+         true},
+        {"fast but possible", [](EntityRecord& e, float) { e.Motion.Velocity.Z = 99; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameRig rig;
+        CompiledMap map = MakeMap({Floor(-5, -5, 5, 5, 2)}, {Actor(0, 0, 0), Actor(1, 1, 0)});
+        c.spoil(map.Entities[2], nan);
+        WriteCompiledMap(rig.mapFile.str(), map);
+        rig.game.MapPath = rig.mapFile.str();
+        try {
+            rig.game.StartUp(StartUpOptions{.LoadMesh = false, .LoadTextures = false});
+            EXPECT_FALSE(c.refused) << "accepted";
+        } catch (const VimbloError& e) {
+            EXPECT_TRUE(c.refused) << e.what();
+            std::string m = e.what();
+            EXPECT_NE(m.find(rig.mapFile.str()), std::string::npos) << m;
+            // Entity 2 of a one-quad map: 14 + 2 * 146 + 2 * 79.
+            EXPECT_NE(m.find("offset 464"), std::string::npos) << m;
+            EXPECT_NE(m.find("entity 2"), std::string::npos) << m;
         }
     }
 }

@@ -62,6 +62,8 @@ int ValidateCommand(const Args& args) {
         return 1;
     }
     std::vector<std::string> problems = TextureIndexProblems(map, mapPath);
+    std::vector<std::string> entityValues = EntityProblems(map, mapPath);
+    problems.insert(problems.end(), entityValues.begin(), entityValues.end());
     std::string entities = EntityTableProblem(map, mapPath);
     if (!entities.empty())
         problems.push_back(entities);
