@@ -60,6 +60,15 @@ void Editor::Pic3DMouseUp() {
     LookActive = kFalse;
 }
 
+void AutomaticMapping(BufferRecord& b) {
+    float d1 = Distance3D(b.Vertex[3], b.Vertex[2]) / 4;
+    float d2 = Distance3D(b.Vertex[0], b.Vertex[3]) / 4;
+    b.U[2] = d1;
+    b.U[3] = d1;
+    b.V[1] = d2;
+    b.V[3] = d2;
+}
+
 void Editor::BuildPreview() {
     Engine.Scene.BufferCount = NumBuffers;
     Engine.Scene.Ambient = 0x00FFFFFF;
@@ -77,15 +86,8 @@ void Editor::BuildPreview() {
     static_assert(sizeof(BufferVertex) == kBufferVertexSize, "vertex layout");
     for (size_t i = 1; i < count; ++i) {
         BufferRecord& b = Buffers[i];
-        if (b.FixedMapping == 0) {
-            // One texture repeat per 4 units of edge length, kept in the buffer.
-            float d1 = Distance3D(b.Vertex[3], b.Vertex[2]) / 4;
-            float d2 = Distance3D(b.Vertex[0], b.Vertex[3]) / 4;
-            b.U[2] = d1;
-            b.U[3] = d1;
-            b.V[1] = d2;
-            b.V[3] = d2;
-        }
+        if (b.FixedMapping == 0)
+            AutomaticMapping(b);
         CompiledBuffer& c = Engine.CompiledBuffers[i];
         c.TextureIndex = b.TextureIndex;
         for (int k = 0; k < 4; ++k) {

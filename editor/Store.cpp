@@ -52,8 +52,7 @@ void Editor::SetUpNewBuffer(int16_t slot) {
     RedrawAll();
 }
 
-void Editor::UpdateBufferCentre(int16_t slot) {
-    BufferRecord& b = Buffers.at(size_t(slot));
+void RoundBufferCentre(BufferRecord& b) {
     int16_t sx = 0, sy = 0, sz = 0;
     // The running sum is rounded to a whole number after every addition.
     for (const Vector3& p : b.Vertex) {
@@ -64,6 +63,10 @@ void Editor::UpdateBufferCentre(int16_t slot) {
     b.CentreX = CInt(double(sx) / 4.0);
     b.CentreY = CInt(double(sy) / 4.0);
     b.CentreZ = CInt(double(sz) / 4.0);
+}
+
+void Editor::UpdateBufferCentre(int16_t slot) {
+    RoundBufferCentre(Buffers.at(size_t(slot)));
 }
 
 bool Editor::SlotFilled(int slot) const {

@@ -36,6 +36,15 @@ class PictureLoader {
     virtual void ReleasePicture(PictureHandle picture) = 0;
 };
 
+// The centre the editor keeps for a buffer: per-axis running sums of the four
+// vertices, rounded to 16 bits (ties to even) after every addition, then
+// divided by four and rounded.
+void RoundBufferCentre(BufferRecord& b);
+// The preview build's automatic texture coordinates, one repeat per 4 units
+// of edge: U(2) = U(3) = |v3 v2| / 4, V(1) = V(3) = |v0 v3| / 4; the other four
+// stay as they are.
+void AutomaticMapping(BufferRecord& b);
+
 // Mouse buttons as the view handlers receive them.
 constexpr int kLeftButton = 1;
 constexpr int kRightButton = 2;

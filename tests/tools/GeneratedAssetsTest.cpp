@@ -133,8 +133,8 @@ TEST(DemoLevel, EditorAndCompiledMapsAgree) {
         ASSERT_LE(b.TextureIndex, lib.LibraryTop());
         // What a preview build would write back is already there.
         BufferRecord rebuilt = b;
-        UpdateBufferCentre(rebuilt);
-        ApplyAutomaticMapping(rebuilt);
+        RoundBufferCentre(rebuilt);
+        AutomaticMapping(rebuilt);
         EXPECT_EQ(rebuilt.CentreX, b.CentreX);
         EXPECT_EQ(rebuilt.CentreY, b.CentreY);
         EXPECT_EQ(rebuilt.CentreZ, b.CentreZ);

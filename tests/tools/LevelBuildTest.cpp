@@ -35,13 +35,13 @@ TEST(UpdateBufferCentre, RoundsEveryRunningSumAndTheQuotientToEven) {
         BufferRecord b;
         for (int k = 0; k < 4; ++k)
             b.Vertex[k] = {c.x[k], c.x[k], c.x[k]};
-        UpdateBufferCentre(b);
+        RoundBufferCentre(b);
         EXPECT_EQ(b.CentreX, c.centre) << c.x[0] << " " << c.x[1] << " " << c.x[2] << " " << c.x[3];
         EXPECT_EQ(b.CentreY, c.centre);
         EXPECT_EQ(b.CentreZ, c.centre);
     }
     BufferRecord square = DefaultSquare();
-    UpdateBufferCentre(square);
+    RoundBufferCentre(square);
     EXPECT_EQ(square.CentreX, 2);
     EXPECT_EQ(square.CentreY, 2);
     EXPECT_EQ(square.CentreZ, 0);
@@ -49,7 +49,7 @@ TEST(UpdateBufferCentre, RoundsEveryRunningSumAndTheQuotientToEven) {
 
 TEST(ApplyAutomaticMapping, OneRepeatPerFourUnitsOnTheFourUsedCoordinates) {
     BufferRecord square = DefaultSquare();
-    ApplyAutomaticMapping(square);
+    AutomaticMapping(square);
     EXPECT_EQ(square.U, (std::array<float, 4>{0, 0, 1.25f, 1.25f}));
     EXPECT_EQ(square.V, (std::array<float, 4>{0, 1.25f, 0, 1.25f}));
 

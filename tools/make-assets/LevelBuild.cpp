@@ -9,25 +9,6 @@
 
 namespace vimblo {
 
-void UpdateBufferCentre(BufferRecord& b) {
-    int16_t sum[3] = {0, 0, 0};
-    for (const Vector3& v : b.Vertex) {
-        const float c[3] = {v.X, v.Y, v.Z};
-        for (int axis = 0; axis < 3; ++axis)
-            sum[axis] = CInt(float(sum[axis]) + c[axis]);
-    }
-    b.CentreX = CInt(sum[0] / 4.0);
-    b.CentreY = CInt(sum[1] / 4.0);
-    b.CentreZ = CInt(sum[2] / 4.0);
-}
-
-void ApplyAutomaticMapping(BufferRecord& b) {
-    float d1 = Distance3D(b.Vertex[3], b.Vertex[2]) / 4;
-    float d2 = Distance3D(b.Vertex[0], b.Vertex[3]) / 4;
-    b.U[2] = b.U[3] = d1;
-    b.V[1] = b.V[3] = d2;
-}
-
 BufferRecord QuadFromWorld(const std::array<Vector3, 4>& world, int16_t slot) {
     BufferRecord b;
     // World to editor is the same negation of x as editor to world.
@@ -36,8 +17,9 @@ BufferRecord QuadFromWorld(const std::array<Vector3, 4>& world, int16_t slot) {
     b.InUse = kTrue;
     b.FixedMapping = 0;
     b.TextureIndex = slot;
-    UpdateBufferCentre(b);
-    ApplyAutomaticMapping(b);
+    // The centre and the automatic coordinates the editor gives a buffer.
+    RoundBufferCentre(b);
+    AutomaticMapping(b);
     return b;
 }
 

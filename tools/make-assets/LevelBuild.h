@@ -8,18 +8,11 @@
 #include <span>
 #include <vector>
 
+#include "editor/modEditor.h"
 #include "records/MapFiles.h"
 #include "records/Records.h"
 
 namespace vimblo {
-
-// The editor's centre of a buffer: per-axis running sums rounded to 16 bits
-// after every addition, then divided by 4 and rounded (ties to even).
-void UpdateBufferCentre(BufferRecord& b);
-
-// The preview build's automatic coordinates: one repeat per 4 units of edge,
-// U(2) = U(3) = |v3 v2| / 4, V(1) = V(3) = |v0 v3| / 4; the others untouched.
-void ApplyAutomaticMapping(BufferRecord& b);
 
 // A new in-use buffer from four world-frame corners in order around the quad
 // (corner 0 and 2 opposite), with its centre and automatic mapping.
