@@ -749,10 +749,19 @@ void Form::DrawControls() {
                 ImGui::SetCursorScreenPos(min);
                 if (b.Default)
                     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 2.0f);
+                // A caption wider than its button is drawn smaller to fit,
+                // as the window system's proportional font would fit it.
+                const float room = float(r.Width) - 2 * ImGui::GetStyle().FramePadding.x;
+                const float wide = ImGui::CalcTextSize(b.Caption().c_str()).x;
+                const bool shrink = wide > room && room > 0;
+                if (shrink)
+                    ImGui::SetWindowFontScale(std::max(0.6f, room / wide));
                 if (ImGui::Button(b.Caption().c_str(), ImVec2(float(r.Width), float(r.Height))) &&
                     b.Click) {
                     pump_.Post(b.Click);
                 }
+                if (shrink)
+                    ImGui::SetWindowFontScale(1.0f);
                 if (b.Default)
                     ImGui::PopStyleVar();
                 break;
