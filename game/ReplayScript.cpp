@@ -1,6 +1,7 @@
 #include "game/ReplayScript.h"
 
 #include <charconv>
+#include <iterator>
 #include <limits>
 #include <string_view>
 
@@ -59,6 +60,47 @@ int32_t ClampMotion(int64_t v) {
 
 }  // namespace
 
+std::optional<ReplayLine> ParseReplayLine(std::string_view line, size_t lineNumber,
+                                          const std::string& name) {
+    std::string_view fields[5];
+    size_t count = 0;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && IsBlank(line[i]))
+            ++i;
+        size_t start = i;
+        while (i < line.size() && !IsBlank(line[i]))
+            ++i;
+        if (i > start) {
+            if (count < std::size(fields))
+                fields[count] = line.substr(start, i - start);
+            ++count;
+        }
+    }
+    if (count == 0 || fields[0][0] == '#')
+        return std::nullopt;
+
+    auto fail = [&](const std::string& what) {
+        return VimbloError(name + ": line " + std::to_string(lineNumber) + ": " + what);
+    };
+    if (count != 4) {
+        throw fail("expected TICK KEYS DX DY, found " + std::to_string(count) + " fields");
+    }
+    ReplayLine r;
+    r.LineNumber = lineNumber;
+    if (!ParseWhole(fields[0], r.Tick)) {
+        throw fail("TICK '" + std::string(fields[0]) + "' is not a whole number 0..4294967295");
+    }
+    std::string keyProblem = ParseKeys(fields[1], r.Keys);
+    if (!keyProblem.empty())
+        throw fail(keyProblem);
+    if (!ParseWhole(fields[2], r.DX) || !ParseWhole(fields[3], r.DY)) {
+        throw fail("DX DY '" + std::string(fields[2]) + " " + std::string(fields[3]) +
+                   "' are not two 32-bit whole numbers");
+    }
+    return r;
+}
+
 std::vector<ReplayLine> ParseReplayScript(const std::string& text, const std::string& name) {
     std::vector<ReplayLine> lines;
     std::string_view all(text);
@@ -68,44 +110,11 @@ std::vector<ReplayLine> ParseReplayScript(const std::string& text, const std::st
         size_t end = all.find('\n', pos);
         if (end == std::string_view::npos)
             end = all.size();
-        std::string_view line = all.substr(pos, end - pos);
+        std::optional<ReplayLine> r =
+            ParseReplayLine(all.substr(pos, end - pos), ++lineNumber, name);
         pos = end + 1;
-        ++lineNumber;
-
-        std::vector<std::string_view> fields;
-        size_t i = 0;
-        while (i < line.size()) {
-            while (i < line.size() && IsBlank(line[i]))
-                ++i;
-            size_t start = i;
-            while (i < line.size() && !IsBlank(line[i]))
-                ++i;
-            if (i > start)
-                fields.push_back(line.substr(start, i - start));
-        }
-        if (fields.empty() || fields[0][0] == '#')
-            continue;
-
-        auto fail = [&](const std::string& what) {
-            return VimbloError(name + ": line " + std::to_string(lineNumber) + ": " + what);
-        };
-        if (fields.size() != 4) {
-            throw fail("expected TICK KEYS DX DY, found " + std::to_string(fields.size()) +
-                       " fields");
-        }
-        ReplayLine r;
-        r.LineNumber = lineNumber;
-        if (!ParseWhole(fields[0], r.Tick)) {
-            throw fail("TICK '" + std::string(fields[0]) + "' is not a whole number 0..4294967295");
-        }
-        std::string keyProblem = ParseKeys(fields[1], r.Keys);
-        if (!keyProblem.empty())
-            throw fail(keyProblem);
-        if (!ParseWhole(fields[2], r.DX) || !ParseWhole(fields[3], r.DY)) {
-            throw fail("DX DY '" + std::string(fields[2]) + " " + std::string(fields[3]) +
-                       "' are not two 32-bit whole numbers");
-        }
-        lines.push_back(r);
+        if (r)
+            lines.push_back(*r);
     }
     return lines;
 }

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Input.h"
@@ -35,6 +37,10 @@ struct ReplayLine {
 // The pass lines of `text`; blank lines and lines starting with '#' are
 // skipped. A line that cannot be read is an error naming `name` and its line.
 std::vector<ReplayLine> ParseReplayScript(const std::string& text, const std::string& name);
+// One line of a script (line `lineNumber` of `name`, for errors): nothing for
+// a blank or # line.
+std::optional<ReplayLine> ParseReplayLine(std::string_view line, size_t lineNumber,
+                                          const std::string& name);
 
 // Clock, keyboard, mouse and message pump played from script lines.
 class ReplayInput : public Clock, public Keyboard, public Mouse, public MessagePump {

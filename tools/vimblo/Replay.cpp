@@ -1,6 +1,9 @@
 // vimblo replay MAP.vcm SCRIPT: the game's start-up without window, textures
 // or mesh, then one pass per script line, one JSON line of state per pass.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "engine/modVimblo3D.h"
@@ -73,12 +76,56 @@ void AppendPassLine(std::string& out, size_t pass, const ReplayLine& line, PassR
 
 }  // namespace
 
+// A script file read one line at a time, with its lines numbered from 1.
+class ScriptFile {
+  public:
+    explicit ScriptFile(const std::string& path)
+        : path_(path), file_(std::fopen(path.c_str(), "rb")) {
+        if (!file_)
+            throw VimbloError(path + ": cannot open: " + std::strerror(errno));
+    }
+    ~ScriptFile() { std::fclose(file_); }
+    ScriptFile(const ScriptFile&) = delete;
+    ScriptFile& operator=(const ScriptFile&) = delete;
+
+    // The next pass line, skipping blank and # lines; nothing at the end.
+    std::optional<ReplayLine> Next() {
+        for (;;) {
+            line_.clear();
+            int c;
+            while ((c = std::fgetc(file_)) != EOF && c != '\n')
+                line_.push_back(char(c));
+            if (std::ferror(file_))
+                throw VimbloError(path_ + ": cannot read: " + std::strerror(errno));
+            if (c == EOF && line_.empty())
+                return std::nullopt;
+            std::optional<ReplayLine> r = ParseReplayLine(line_, ++number_, path_);
+            if (r)
+                return r;
+        }
+    }
+    void Rewind() {
+        std::rewind(file_);
+        number_ = 0;
+    }
+
+  private:
+    std::string path_;
+    std::FILE* file_;
+    std::string line_;
+    size_t number_ = 0;
+};
+
 int ReplayCommand(const Args& args) {
     if (args.size() != 2)
         throw VimbloError("usage: vimblo replay MAP.vcm SCRIPT");
-    std::vector<uint8_t> bytes = ReadWholeFile(args[1]);
-    std::vector<ReplayLine> lines =
-        ParseReplayScript(std::string(bytes.begin(), bytes.end()), args[1]);
+    // The script is read twice, line by line: once to check every line, so a
+    // bad one stops the replay before anything runs, then to run it. Memory
+    // stays the same however long the script is.
+    ScriptFile script(args[1]);
+    while (script.Next()) {
+    }
+    script.Rewind();
 
     ReplayInput input;
     NullDevice device;
@@ -91,8 +138,11 @@ int ReplayCommand(const Args& args) {
     game.StartUp(StartUpOptions{.LoadMesh = false, .LoadTextures = false});
 
     std::string out;
-    for (size_t pass = 1; pass <= lines.size(); ++pass) {
-        const ReplayLine& line = lines[pass - 1];
+    for (size_t pass = 1;; ++pass) {
+        std::optional<ReplayLine> next = script.Next();
+        if (!next)
+            break;
+        const ReplayLine& line = *next;
         input.Apply(line);
         PassResult result = game.GameFrame();
         out.clear();
