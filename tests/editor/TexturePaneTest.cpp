@@ -1,5 +1,11 @@
 // The texture pane: scrolling, choosing a slot, and Change and Delete Texture
 // with the bitmap files in Data/.
+#include <sched.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "editor/modEditor.h"
 #include "tests/editor/EditorTestSupport.h"
 
@@ -218,6 +224,65 @@ TEST_F(TexturePaneTest, ACurrentSlotOutsideTheLibraryIsRefused) {
     EXPECT_EQ(dialogs.Messages.size(), 2u);
     EXPECT_EQ(ed->LibraryTop(), 2);
     EXPECT_EQ(dialogs.OpenAnswers.size(), 1u);  // no dialog was shown
+}
+
+// A 24-bit bitmap of w x h pixels, bottom-up rows padded to 4 bytes.
+std::vector<uint8_t> PlainBmp(int w, int h) {
+    const int stride = (w * 3 + 3) / 4 * 4;
+    const uint32_t size = uint32_t(54 + stride * h);
+    std::vector<uint8_t> b(size, 0x80);
+    auto put = [&b](size_t at, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, size, 4);
+    put(6, 0, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, uint32_t(w), 4);
+    put(22, uint32_t(h), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(30, 0, 4);
+    put(34, uint32_t(stride * h), 4);
+    put(38, 2835, 4);
+    put(42, 2835, 4);
+    put(46, 0, 4);
+    put(50, 0, 4);
+    return b;
+}
+
+// The copy into Data/ of a bitmap that does not fit on its file system: the
+// error is said, the slot keeps its bitmap, and Data/ holds what it held.
+TEST_F(TexturePaneTest, ACopyIntoAFullDataFolderLeavesTheSlotAndTheFilesAsTheyWere) {
+    // Data/ on a 32 KiB tmpfs of this test process's own mount namespace.
+    const std::string data = folder / "Data";
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", data.c_str(), "tmpfs", 0, "size=32k") != 0) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+    }
+    WriteBytes(folder / "Data/stone.bmp", TinyBmp(1, 1, 1));
+    SetNames({"stone.bmp", "", ""});
+    const PictureHandle picture = ed->TexturePictures[0];
+    WriteBytes(folder / "big.bmp", PlainBmp(128, 128));  // 48 KiB
+
+    Change(0, folder / "big.bmp");
+
+    EXPECT_EQ(ed->TextureNames[0], "stone.bmp");
+    EXPECT_EQ(ed->TexturePictures[0], picture);
+    EXPECT_EQ(ReadBytes(folder / "Data/stone.bmp"), TinyBmp(1, 1, 1));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(data))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"stone.bmp"});
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_NE(dialogs.Messages[0].find(std::strerror(ENOSPC)), std::string::npos)
+        << dialogs.Messages[0];
+    fs::remove(folder / "Data/stone.bmp");
+    ::umount2(data.c_str(), MNT_DETACH);
 }
 
 }  // namespace
