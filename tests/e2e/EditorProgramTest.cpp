@@ -27,10 +27,12 @@
 #include "records/FileIO.h"
 #include "records/MapFiles.h"
 #include "tests/e2e/CloseBox.h"
+#include "tests/e2e/ProgramRig.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using vimblo::test::Capture;
+using vimblo::test::Xdo;
 
 namespace vimblo {
 namespace {
@@ -53,21 +55,6 @@ constexpr int kDialogNameX = 200, kDialogNameY = 226;    // the file name field
 // Editor point to pixel in a view 191 pixels wide: scale 9.55, origin at 10 units.
 int ViewPixel(int unit) {
     return int(std::nearbyint((10 + unit) * 9.55f));
-}
-
-std::string Capture(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        pclose(p);
-    }
-    return out;
-}
-
-void Xdo(const std::string& args) {
-    ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << "xdotool " << args;
 }
 
 const uint8_t* At(const Image& im, int x, int y) {
@@ -107,104 +94,16 @@ void SendClose(const std::string& windowId) {
     ASSERT_TRUE(SendCloseRequest(std::stoul(windowId))) << "no display";
 }
 
-class EditorProgram : public ::testing::Test {
+class EditorProgram : public test::ProgramRig {
   protected:
-    void SetUp() override {
-        const char* bin = std::getenv("VIMBLO_BIN");
-        ASSERT_NE(bin, nullptr) << "VIMBLO_BIN is not set";
-        bin_ = bin;
-        ASSERT_TRUE(fs::exists(bin_ / "VimbloEditorSDK"));
-        ASSERT_TRUE(fs::exists(bin_ / "Demo.vem")) << "the demo assets are not built";
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-xvfb";
-        char tmpl[] = "/tmp/vimblo-e2e-editor-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        fs::create_directories(dir_ / "shots");
-        fs::copy_file(bin_ / "VimbloEditorSDK", dir_ / "VimbloEditorSDK");
-        fs::permissions(dir_ / "VimbloEditorSDK", fs::perms::owner_all);
-        fs::copy(bin_ / "Data", dir_ / "Data", fs::copy_options::recursive);
-    }
-    void TearDown() override {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        // VIMBLO_E2E_KEEP keeps the folder with its screenshots for a look.
-        if (std::getenv("VIMBLO_E2E_KEEP"))
-            std::printf("kept %s\n", dir_.c_str());
-        else
-            fs::remove_all(dir_);
-    }
+    EditorProgram() : ProgramRig("VimbloEditorSDK", true) {}
 
     // Starts the editor in its folder and waits for its window to paint.
     void Start() {
-        std::string log = (dir_ / "output.txt").string();
-        std::vector<std::string> env = {"VIMBLO_SCREENSHOT_DIR=" + (dir_ / "shots").string()};
-        for (char** e = environ; *e; ++e)
-            env.push_back(*e);
-        std::vector<char*> envp;
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::string exe = (dir_ / "VimbloEditorSDK").string();
-        char* argv[] = {exe.data(), nullptr};
-        ASSERT_EQ(posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        Launch();
         window_ = FindWindow(kCaption);
         ASSERT_FALSE(window_.empty()) << Output();
         Screenshot("frmEditor");  // painted and taking input
-    }
-
-    std::string FindWindow(const std::string& caption, std::chrono::seconds timeout = 20s) {
-        auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            std::string id = Capture("xdotool search --name '^" + caption + "$' 2>/dev/null");
-            if (!id.empty())
-                return id.substr(0, id.find('\n'));
-            std::this_thread::sleep_for(100ms);
-        }
-        return "";
-    }
-
-    Image Screenshot(const std::string& form) {
-        fs::path shots = dir_ / "shots";
-        fs::path request = shots / (form + ".request"), png = shots / (form + ".png");
-        fs::remove(png);
-        std::ofstream(request) << 1;
-        auto end = std::chrono::steady_clock::now() + 30s;
-        while (fs::exists(request) && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(50ms);
-        if (fs::exists(request)) {
-            ADD_FAILURE() << form << " wrote no screenshot";
-            return Image();
-        }
-        return LoadImageFile(png.string());
-    }
-
-    int WaitExit(std::chrono::seconds timeout = 10s) {
-        auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return -1;
-    }
-
-    std::string Output() {
-        std::ifstream in(dir_ / "output.txt");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
     }
 
     void Pause() { std::this_thread::sleep_for(400ms); }
@@ -241,8 +140,6 @@ class EditorProgram : public ::testing::Test {
         Pause();
     }
 
-    fs::path bin_, dir_;
-    pid_t pid_ = -1;
     std::string window_;
 };
 

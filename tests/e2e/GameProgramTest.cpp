@@ -20,10 +20,12 @@
 #include <thread>
 
 #include "platform/Image.h"
+#include "tests/e2e/ProgramRig.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using vimblo::test::Capture;
+using vimblo::test::Xdo;
 
 namespace vimblo {
 namespace {
@@ -32,21 +34,6 @@ namespace {
 constexpr int kFirstFileX = 200, kFirstFileY = 16;  // first row of fleMap
 constexpr int kStartX = 188, kStartY = 160;         // cmdStart
 constexpr int kQuitX = 112, kQuitY = 160;           // cmdQuit
-
-std::string Capture(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        pclose(p);
-    }
-    return out;
-}
-
-void Xdo(const std::string& args) {
-    ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << "xdotool " << args;
-}
 
 // A key held long enough for polling to see it.
 void HoldKey(const std::string& key, std::chrono::milliseconds ms = 400ms) {
@@ -83,133 +70,16 @@ bool Dark(const uint8_t* p) {
     return p[0] < 64 && p[1] < 64 && p[2] < 64;
 }
 
-class GameProgram : public ::testing::Test {
+class GameProgram : public test::ProgramRig {
   protected:
-    void SetUp() override {
-        const char* bin = std::getenv("VIMBLO_BIN");
-        ASSERT_NE(bin, nullptr) << "VIMBLO_BIN is not set";
-        bin_ = bin;
-        ASSERT_TRUE(fs::exists(bin_ / "VimbloSDK"));
-        ASSERT_TRUE(fs::exists(bin_ / "Demo.vcm")) << "the demo assets are not built";
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-xvfb";
-        ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing";
-        char tmpl[] = "/tmp/vimblo-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        fs::create_directories(dir_ / "shots");
-        fs::copy_file(bin_ / "VimbloSDK", dir_ / "VimbloSDK");
-        fs::permissions(dir_ / "VimbloSDK", fs::perms::owner_all);
-        fs::create_directory_symlink(bin_ / "Data", dir_ / "Data");
-    }
-    void TearDown() override {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        fs::remove_all(dir_);
-    }
-
-    void Start() {
-        std::string log = (dir_ / "output.txt").string();
-        std::string shots = "VIMBLO_SCREENSHOT_DIR=" + (dir_ / "shots").string();
-        std::vector<std::string> env = {shots};
-        for (char** e = environ; *e; ++e)
-            env.push_back(*e);
-        std::vector<char*> envp;
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::string exe = (dir_ / "VimbloSDK").string();
-        char* argv[] = {exe.data(), nullptr};
-        ASSERT_EQ(posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-
-    // The id of the window with exactly this caption, or "" after the timeout.
-    std::string FindWindow(const std::string& caption, std::chrono::seconds timeout = 20s) {
-        auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            std::string id = Capture("xdotool search --name '^" + caption + "$' 2>/dev/null");
-            if (!id.empty())
-                return id.substr(0, id.find('\n'));
-            std::this_thread::sleep_for(100ms);
-        }
-        return "";
-    }
-
-    bool WindowGone(const std::string& caption, std::chrono::seconds timeout = 10s) {
-        auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            if (Capture("xdotool search --name '^" + caption + "$' 2>/dev/null").empty())
-                return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
-    }
-
-    // Asks the form for `count` consecutive frames and waits for them.
-    std::vector<Image> Screenshots(const std::string& form, int count) {
-        fs::path shots = dir_ / "shots";
-        for (auto& f : fs::directory_iterator(shots))
-            fs::remove(f.path());
-        fs::path request = shots / (form + ".request");
-        std::ofstream(request) << count;
-        auto end = std::chrono::steady_clock::now() + 30s;
-        while (fs::exists(request) && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(50ms);
-        }
-        std::vector<Image> images;
-        if (fs::exists(request)) {
-            ADD_FAILURE() << form << " wrote no screenshot";
-            return images;
-        }
-        for (int i = 1; i <= count; ++i) {
-            std::string name = count == 1 ? form : form + "-" + std::to_string(i);
-            images.push_back(LoadImageFile((shots / (name + ".png")).string()));
-        }
-        return images;
-    }
-    Image Screenshot(const std::string& form) {
-        std::vector<Image> one = Screenshots(form, 1);
-        return one.empty() ? Image() : one[0];
-    }
-
-    // The exit status, or -1 when it did not end in time (then it is killed).
-    int WaitExit(std::chrono::seconds timeout = 10s) {
-        auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                if (WIFSIGNALED(status))
-                    return 128 + WTERMSIG(status);
-                return WEXITSTATUS(status);
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return -1;
-    }
-
-    std::string Output() {
-        std::ifstream in(dir_ / "output.txt");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    GameProgram() : ProgramRig("VimbloSDK", false) {}
+    void Start() { Launch(); }
 
     void Click(const std::string& window, int x, int y) {
         Xdo("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
             " click 1");
         std::this_thread::sleep_for(300ms);
     }
-
-    fs::path bin_, dir_;
-    pid_t pid_ = -1;
 };
 
 TEST_F(GameProgram, SelectionWindowListsMapsAndStartNeedsOne) {

@@ -1,0 +1,187 @@
+// Running one of the kit's programs under the test's X server: a program
+// folder of its own (a copy of the binary and Data/), the program started in
+// it with its output kept, its windows found by caption through xdotool,
+// screenshots through the forms' request files (VIMBLO_SCREENSHOT_DIR), and
+// its exit status.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Image.h"
+
+extern char** environ;
+
+namespace vimblo::test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Standard output of a shell command.
+inline std::string Capture(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p))
+            out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+inline void Xdo(const std::string& args) {
+    ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << "xdotool " << args;
+}
+
+class ProgramRig : public ::testing::Test {
+  protected:
+    // `program` is the binary's name in VIMBLO_BIN. Data/ is linked, or
+    // copied when the program may write into it.
+    ProgramRig(std::string program, bool copyData)
+        : program_(std::move(program)), copyData_(copyData) {}
+
+    void SetUp() override {
+        const char* bin = std::getenv("VIMBLO_BIN");
+        ASSERT_NE(bin, nullptr) << "VIMBLO_BIN is not set";
+        bin_ = bin;
+        ASSERT_TRUE(fs::exists(bin_ / program_));
+        ASSERT_TRUE(fs::exists(bin_ / "Demo.vcm")) << "the demo assets are not built";
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-xvfb";
+        ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing";
+        std::string tmpl = "/tmp/vimblo-e2e-" + program_ + "-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        fs::create_directories(dir_ / "shots");
+        fs::copy_file(bin_ / program_, dir_ / program_);
+        fs::permissions(dir_ / program_, fs::perms::owner_all);
+        if (copyData_)
+            fs::copy(bin_ / "Data", dir_ / "Data", fs::copy_options::recursive);
+        else
+            fs::create_directory_symlink(bin_ / "Data", dir_ / "Data");
+    }
+    void TearDown() override {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        // VIMBLO_E2E_KEEP keeps the folder with its screenshots for a look.
+        if (std::getenv("VIMBLO_E2E_KEEP"))
+            std::printf("kept %s\n", dir_.c_str());
+        else
+            fs::remove_all(dir_);
+    }
+
+    // Starts the program in its folder, output and errors into output.txt.
+    void Launch() {
+        std::string log = (dir_ / "output.txt").string();
+        std::vector<std::string> env = {"VIMBLO_SCREENSHOT_DIR=" + (dir_ / "shots").string()};
+        for (char** e = environ; *e; ++e)
+            env.push_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::string exe = (dir_ / program_).string();
+        char* argv[] = {exe.data(), nullptr};
+        ASSERT_EQ(posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    // The id of the window with exactly this caption, or "" after the timeout.
+    std::string FindWindow(const std::string& caption, std::chrono::seconds timeout = 20s) {
+        auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            std::string id = Capture("xdotool search --name '^" + caption + "$' 2>/dev/null");
+            if (!id.empty())
+                return id.substr(0, id.find('\n'));
+            std::this_thread::sleep_for(100ms);
+        }
+        return "";
+    }
+
+    bool WindowGone(const std::string& caption, std::chrono::seconds timeout = 10s) {
+        auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            if (Capture("xdotool search --name '^" + caption + "$' 2>/dev/null").empty())
+                return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+    // Asks the form for `count` consecutive frames and waits for them.
+    std::vector<Image> Screenshots(const std::string& form, int count) {
+        fs::path shots = dir_ / "shots";
+        for (auto& f : fs::directory_iterator(shots))
+            fs::remove(f.path());
+        fs::path request = shots / (form + ".request");
+        std::ofstream(request) << count;
+        auto end = std::chrono::steady_clock::now() + 30s;
+        while (fs::exists(request) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(50ms);
+        std::vector<Image> images;
+        if (fs::exists(request)) {
+            ADD_FAILURE() << form << " wrote no screenshot";
+            return images;
+        }
+        for (int i = 1; i <= count; ++i) {
+            std::string name = count == 1 ? form : form + "-" + std::to_string(i);
+            images.push_back(LoadImageFile((shots / (name + ".png")).string()));
+        }
+        return images;
+    }
+    Image Screenshot(const std::string& form) {
+        std::vector<Image> one = Screenshots(form, 1);
+        return one.empty() ? Image() : one[0];
+    }
+
+    // The exit status, or -1 when it did not end in time (then it is killed).
+    int WaitExit(std::chrono::seconds timeout = 10s) {
+        auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return -1;
+    }
+
+    std::string Output() {
+        std::ifstream in(dir_ / "output.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    fs::path bin_, dir_;
+    pid_t pid_ = -1;
+
+  private:
+    std::string program_;
+    bool copyData_;
+};
+
+}  // namespace vimblo::test
