@@ -1,8 +1,9 @@
-// Number conversions of the kit: 16-bit rounding, the floor, float storage.
+// Number conversions of the kit: 16-bit rounding, the floor, whole-number text.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "records/Error.h"
@@ -31,11 +32,6 @@ inline int16_t Add16(int16_t a, int16_t b) {
 // The floor, as a double (the value stays a number, not an integer type).
 inline double Int(double value) {
     return std::floor(value);
-}
-
-// Storing into a 32-bit float field rounds to nearest.
-inline float StoreFloat(double value) {
-    return static_cast<float>(value);
 }
 
 // Decimal text of a whole number held in a float: "-1", "0", "42".
