@@ -8,6 +8,7 @@
 
 #include "bench/BenchMaps.h"
 #include "engine/modVimblo3D.h"
+#include "game/HeadlessGame.h"
 #include "game/ReplayScript.h"
 #include "game/modGame.h"
 #include "platform/NullDevice.h"
@@ -16,21 +17,16 @@
 namespace vimblo::bench {
 namespace {
 
-// The headless game as `vimblo replay` runs it: no textures, no mesh.
-struct HeadlessGame {
-    ReplayInput input;
-    NullDevice device;
-    GameWindow window;
-    Vimblo3D engine;
-    Game game{engine, input, input, input, window};
+// The headless game of `vimblo replay` on a stress map, with the player
+// walking to and fro.
+struct StressGame {
+    HeadlessGame headless;
+    Game& game = headless.Play;
     uint32_t tick = 1000;
     int pass = 0;
 
-    HeadlessGame(int quads, bool indexed) {
-        engine.device = &device;
-        engine.MouseDevice = &input;
-        game.MapPath = StressMapPath(quads);
-        game.StartUp(StartUpOptions{.LoadMesh = false, .LoadTextures = false});
+    StressGame(int quads, bool indexed) {
+        headless.Start(StressMapPath(quads));
         game.Collide.UseIndex = indexed;
         // Settle: the first pass only starts the clock, then everyone lands.
         for (int i = 0; i < 200; ++i)
@@ -47,19 +43,18 @@ struct HeadlessGame {
         line.Keys = uint8_t(1u << (forward ? 1 : 2));  // W or S
         line.DX = forward ? 2 : -2;
         ++pass;
-        input.Apply(line);
-        benchmark::DoNotOptimize(game.GameFrame());
+        benchmark::DoNotOptimize(headless.Pass(line));
     }
 };
 
 void BM_GameFramePass(benchmark::State& state) {
-    HeadlessGame g(int(state.range(0)), state.range(1) != 0);
+    StressGame g(int(state.range(0)), state.range(1) != 0);
     for (auto _ : state)
         g.Pass();
 }
 
 void BM_NearestBuffer(benchmark::State& state) {
-    HeadlessGame g(int(state.range(0)), state.range(1) != 0);
+    StressGame g(int(state.range(0)), state.range(1) != 0);
     // Points over the whole field, from below the floor to well above it.
     // The field is about sqrt(quads / 1.4) tiles of 2 units across.
     const float half = std::sqrt(float(state.range(0)) / 1.4f);
@@ -76,7 +71,7 @@ void BM_NearestBuffer(benchmark::State& state) {
 }
 
 void BM_LoadMap(benchmark::State& state) {
-    HeadlessGame g(int(state.range(0)), true);
+    StressGame g(int(state.range(0)), true);
     for (auto _ : state)
         g.game.LoadMap(g.game.MapPath);
 }

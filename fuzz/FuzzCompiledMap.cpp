@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/modVimblo3D.h"
+#include "game/HeadlessGame.h"
 #include "game/ReplayScript.h"
 #include "game/modGame.h"
 #include "platform/NullDevice.h"
@@ -58,18 +59,11 @@ class MapFile {
 // The game's start-up without window, textures or mesh, then passes that walk,
 // jump, fire and turn, as `vimblo replay` runs them.
 void PlayMap(const std::string& path) {
-    ReplayInput input;
-    NullDevice device;
-    GameWindow window;
-    Vimblo3D engine;
-    engine.device = &device;
-    engine.MouseDevice = &input;
-    Game game(engine, input, input, input, window);
-    game.MapPath = path;
+    HeadlessGame headless;
     // The game refuses a map, or stops on a value outside its range, with an
     // error naming it; anything else (a crash, a sanitizer report) is a fault.
     try {
-        game.StartUp(StartUpOptions{.LoadMesh = false, .LoadTextures = false});
+        headless.Start(path);
         const ReplayLine passes[] = {
             {1, 16, 0b00000010, 5, 0},   // W
             {2, 33, 0b11000010, 0, 7},   // W, Space, Shift
@@ -77,8 +71,7 @@ void PlayMap(const std::string& path) {
             {4, 66, 0b00010100, 0, 0},   // S, D
         };
         for (const ReplayLine& line : passes) {
-            input.Apply(line);
-            if (game.GameFrame() == PassResult::Exit)
+            if (headless.Pass(line) == PassResult::Exit)
                 break;
         }
     } catch (const VimbloError&) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/modVimblo3D.h"
+#include "game/HeadlessGame.h"
 #include "game/ReplayScript.h"
 #include "game/modGame.h"
 #include "platform/NullDevice.h"
@@ -127,15 +128,9 @@ int ReplayCommand(const Args& args) {
     }
     script.Rewind();
 
-    ReplayInput input;
-    NullDevice device;
-    GameWindow window;
-    Vimblo3D engine;
-    engine.device = &device;
-    engine.MouseDevice = &input;
-    Game game(engine, input, input, input, window);
-    game.MapPath = args[0];
-    game.StartUp(StartUpOptions{.LoadMesh = false, .LoadTextures = false});
+    HeadlessGame headless;
+    headless.Start(args[0]);
+    Game& game = headless.Play;
 
     std::string out;
     for (size_t pass = 1;; ++pass) {
@@ -143,8 +138,7 @@ int ReplayCommand(const Args& args) {
         if (!next)
             break;
         const ReplayLine& line = *next;
-        input.Apply(line);
-        PassResult result = game.GameFrame();
+        PassResult result = headless.Pass(line);
         out.clear();
         AppendPassLine(out, pass, line, result, game);
         std::fwrite(out.data(), 1, out.size(), stdout);
