@@ -19,24 +19,11 @@
 #include "platform/Dialogs.h"
 #include "platform/Image.h"
 #include "platform/NullDevice.h"
+#include "tests/TestSupport.h"
 
 namespace vimblo::test {
 
 namespace fs = std::filesystem;
-
-class TempDir {
-  public:
-    TempDir() {
-        char tmpl[] = "/tmp/vimblo-editor-test-XXXXXX";
-        path_ = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& Path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 // Answers the open dialog from a queue (nothing = cancel) and keeps every
 // message box text.

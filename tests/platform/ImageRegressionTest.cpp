@@ -10,6 +10,7 @@
 #include "platform/Image.h"
 #include "records/Error.h"
 #include "records/FileIO.h"
+#include "tests/TestSupport.h"
 
 using namespace vimblo;
 
@@ -46,15 +47,6 @@ std::vector<uint8_t> Bitmap24(int32_t width, int32_t height, size_t drop = 0) {
         b.push_back(x < uint32_t(width) * 3 ? uint8_t(1 + x % 3) : 0);
     }
     return b;
-}
-
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const VimbloError& e) {
-        return e.what();
-    }
-    return "";
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace vimblo {
 namespace {
 
 TEST_F(RenderTest, MeshShowsItsTextureAndOnlyTheRedPartWhenTinted) {
-    TempFolder dir;
+    TempDir dir;
     WriteProgramFolder(dir, Card("TextureFilename { \"skin.png\"; }"), {"skin.png"},
                        {200, 150, 100});
     engine.ProgramFolder = dir.Path();

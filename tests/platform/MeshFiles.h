@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/Image.h"
-#include "tests/platform/TempFolder.h"
+#include "tests/TestSupport.h"
 
 namespace vimblo {
 
@@ -35,7 +35,7 @@ Mesh Card {
 }
 
 // The program folder of a mesh test: the mesh and its bitmaps in Data/.
-inline void WriteProgramFolder(const TempFolder& dir, const std::string& meshText,
+inline void WriteProgramFolder(const TempDir& dir, const std::string& meshText,
                                const std::vector<std::string>& bitmaps,
                                std::array<uint8_t, 3> colour) {
     dir.Write("Data/mesh.x", meshText);

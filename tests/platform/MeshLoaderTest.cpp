@@ -6,8 +6,8 @@
 #include "platform/MeshData.h"
 #include "platform/NullDevice.h"
 #include "records/Error.h"
+#include "tests/TestSupport.h"
 #include "tests/platform/MeshFiles.h"
-#include "tests/platform/TempFolder.h"
 
 namespace vimblo {
 namespace {
@@ -53,7 +53,7 @@ void ExpectColour(const ColorValue& c, float r, float g, float b, float a) {
 }
 
 TEST(MeshLoader, OneSubsetPerMaterialInFileOrderUnusedOnesIncluded) {
-    TempFolder dir;
+    TempDir dir;
     MeshData m = LoadMeshFile(dir.Write("shape.x", kThreeMaterials));
     ASSERT_EQ(m.Materials.size(), 3u);
     ASSERT_EQ(m.Subsets.size(), 3u);
@@ -72,7 +72,7 @@ TEST(MeshLoader, OneSubsetPerMaterialInFileOrderUnusedOnesIncluded) {
 }
 
 TEST(MeshLoader, KeepsTheFilesCoordinatesTextureCoordinatesAndWinding) {
-    TempFolder dir;
+    TempDir dir;
     MeshData m = LoadMeshFile(dir.Write("shape.x", kThreeMaterials));
     const MeshSubset& tri = m.Subsets[0];
     ASSERT_EQ(tri.Indices.size(), 3u);
@@ -101,7 +101,7 @@ TEST(MeshLoader, RefusesMaterialsWithoutASafeTextureName) {
         "TextureFilename { \"..\\\\skin.png\"; }",  // out of Data/
         "TextureFilename { \"C:skin.png\"; }",      // a drive
     };
-    TempFolder dir;
+    TempDir dir;
     for (const char* texture : cases) {
         SCOPED_TRACE(texture);
         std::string path = dir.Write("card.x", Card(texture));
@@ -149,7 +149,7 @@ Mesh Quad {
 )X";
 
 TEST(MeshLoader, FilesThatAreNoMeshAreErrorsNamingTheFile) {
-    TempFolder dir;
+    TempDir dir;
     std::string cases[] = {
         dir / "missing.x",
         dir.Write("text.x", "just some text, long enough to be read\n"),
@@ -170,7 +170,7 @@ TEST(MeshLoader, FilesThatAreNoMeshAreErrorsNamingTheFile) {
 }
 
 TEST(AddMesh, LoadsMaterialsAndTexturesFromDataWithOneSpareEntry) {
-    TempFolder dir;
+    TempDir dir;
     WriteProgramFolder(dir, kThreeMaterials, {"red.png", "green.png", "blue.png"}, {1, 2, 3});
     NullDevice device;
     Vimblo3D engine;
@@ -193,7 +193,7 @@ TEST(AddMesh, LoadsMaterialsAndTexturesFromDataWithOneSpareEntry) {
 }
 
 TEST(AddMesh, MissingBitmapIsAnError) {
-    TempFolder dir;
+    TempDir dir;
     WriteProgramFolder(dir, kThreeMaterials, {"red.png", "blue.png"}, {1, 2, 3});
     NullDevice device;
     Vimblo3D engine;

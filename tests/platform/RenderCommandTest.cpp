@@ -12,8 +12,8 @@
 
 #include "platform/Image.h"
 #include "records/MapFiles.h"
+#include "tests/TestSupport.h"
 #include "tests/platform/RenderFixture.h"
-#include "tests/platform/TempFolder.h"
 
 namespace vimblo {
 namespace {
@@ -47,7 +47,7 @@ class RenderCommand : public ::testing::Test {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    TempFolder dir;
+    TempDir dir;
     CompiledMap map;
     std::string err;
 };

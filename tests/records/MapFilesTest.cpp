@@ -11,26 +11,12 @@
 #include "records/MapFiles.h"
 #include "records/Names.h"
 #include "records/Packing.h"
+#include "tests/TestSupport.h"
 
 using namespace vimblo;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A fresh folder per test, removed afterwards.
-class TempDir {
-  public:
-    TempDir() {
-        char tmpl[] = "/tmp/vimblo-test-XXXXXX";
-        path_ = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& Path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 CompiledMap OneQuadMap(const std::string& name) {
     CompiledMap m;
@@ -57,15 +43,6 @@ std::vector<uint8_t> Header(int16_t b, int16_t t, int16_t e) {
 void Put16(std::vector<uint8_t>& bytes, size_t at, uint16_t v) {
     bytes[at] = uint8_t(v);
     bytes[at + 1] = uint8_t(v >> 8);
-}
-
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const VimbloError& e) {
-        return e.what();
-    }
-    return "";
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "records/MapFiles.h"
 #include "records/Names.h"
 #include "records/Packing.h"
-#include "tests/records/TestFiles.h"
+#include "tests/TestSupport.h"
 
 using namespace vimblo;
 

@@ -16,7 +16,7 @@
 #include "records/FileIO.h"
 #include "records/Frames.h"
 #include "records/MapFiles.h"
-#include "tests/records/TestFiles.h"
+#include "tests/TestSupport.h"
 
 using namespace vimblo;
 

@@ -18,6 +18,7 @@
 #include "records/FileIO.h"
 #include "records/MapFiles.h"
 #include "records/Names.h"
+#include "tests/TestSupport.h"
 #include "tools/make-assets/LevelBuild.h"
 
 using namespace vimblo;
@@ -29,20 +30,6 @@ fs::path Bin() {
     const char* bin = std::getenv("VIMBLO_BIN");
     return bin ? fs::path(bin) : fs::path("../bin");
 }
-
-class TempDir {
-  public:
-    TempDir() {
-        char tmpl[] = "/tmp/vimblo-assets-XXXXXX";
-        path_ = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-    const fs::path& Path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 // Runs make-assets with the arguments; returns its exit code.
 int RunMakeAssets(const std::string& args) {
@@ -268,14 +255,14 @@ std::vector<uint8_t> Bytes(const fs::path& p) {
 
 TEST(MakeAssets, WritesTheSameBytesEveryRun) {
     TempDir a, b;
-    ASSERT_EQ(RunMakeAssets("--out-dir " + a.Path().string()), 0);
-    ASSERT_EQ(RunMakeAssets("--out-dir " + b.Path().string()), 0);
+    ASSERT_EQ(RunMakeAssets("--out-dir " + a.Path()), 0);
+    ASSERT_EQ(RunMakeAssets("--out-dir " + b.Path()), 0);
     int files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(a.Path())) {
         if (!entry.is_regular_file())
             continue;
         fs::path rel = fs::relative(entry.path(), a.Path());
-        EXPECT_EQ(Bytes(entry.path()), Bytes(b.Path() / rel)) << rel;
+        EXPECT_EQ(Bytes(entry.path()), Bytes(fs::path(b.Path()) / rel)) << rel;
         EXPECT_EQ(Bytes(entry.path()), Bytes(Bin() / rel)) << rel << " differs from the build's";
         ++files;
     }

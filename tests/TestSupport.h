@@ -1,11 +1,13 @@
-// Helpers of the file tests: a private folder and the message of an error.
+// Helpers shared by the tests: a private folder and the message of an error.
 #pragma once
 
 #include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,12 +19,27 @@ namespace vimblo {
 class TempDir {
   public:
     TempDir() {
-        char tmpl[] = "/tmp/vimblo-test-XXXXXX";
-        path_ = mkdtemp(tmpl);
+        std::string pattern = std::filesystem::temp_directory_path() / "vimblo-test-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary folder");
+        path_ = pattern;
     }
-    ~TempDir() { std::filesystem::remove_all(path_); }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
     const std::string& Path() const { return path_; }
+
+    // Writes a file (and the folders it needs) and returns its path.
+    std::string Write(const std::string& name, const std::string& text) const {
+        std::string p = *this / name;
+        std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
 
     // Names of everything in the folder, sorted.
     std::vector<std::string> Entries() const {
