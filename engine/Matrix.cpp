@@ -4,26 +4,6 @@
 
 namespace vimblo {
 
-Matrix MatrixIdentity() {
-    Matrix r;
-    for (int i = 0; i < 4; ++i)
-        r.m[i][i] = 1;
-    return r;
-}
-
-Matrix MatrixMultiply(const Matrix& a, const Matrix& b) {
-    Matrix r;
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            float s = 0;
-            for (int k = 0; k < 4; ++k)
-                s += a.m[i][k] * b.m[k][j];
-            r.m[i][j] = s;
-        }
-    }
-    return r;
-}
-
 Matrix MatrixTranslation(float x, float y, float z) {
     Matrix r = MatrixIdentity();
     r.m[3][0] = x;

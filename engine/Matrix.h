@@ -6,8 +6,7 @@
 
 namespace vimblo {
 
-Matrix MatrixIdentity();
-Matrix MatrixMultiply(const Matrix& a, const Matrix& b);
+// MatrixIdentity and MatrixMultiply come with the Matrix type (platform/D3DTypes.h).
 Matrix MatrixTranslation(float x, float y, float z);
 // (x, y, z) -> (x, y cos a - z sin a, y sin a + z cos a)
 Matrix MatrixRotationX(float angle);

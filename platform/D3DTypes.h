@@ -12,6 +12,27 @@ struct Matrix {
     float m[4][4] = {};
 };
 
+inline Matrix MatrixIdentity() {
+    Matrix r;
+    for (int i = 0; i < 4; ++i)
+        r.m[i][i] = 1;
+    return r;
+}
+
+// a * b on row vectors: a acts first.
+inline Matrix MatrixMultiply(const Matrix& a, const Matrix& b) {
+    Matrix r;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            float s = 0;
+            for (int k = 0; k < 4; ++k)
+                s += a.m[i][k] * b.m[k][j];
+            r.m[i][j] = s;
+        }
+    }
+    return r;
+}
+
 struct ColorValue {
     float r = 0, g = 0, b = 0, a = 0;
 };

@@ -52,26 +52,6 @@ void main() {
 }
 )";
 
-Matrix Identity() {
-    Matrix m;
-    for (int i = 0; i < 4; ++i)
-        m.m[i][i] = 1;
-    return m;
-}
-
-Matrix Multiply(const Matrix& a, const Matrix& b) {
-    Matrix r;
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            float s = 0;
-            for (int k = 0; k < 4; ++k)
-                s += a.m[i][k] * b.m[k][j];
-            r.m[i][j] = s;
-        }
-    }
-    return r;
-}
-
 float Clamp01(float v) {
     return std::clamp(v, 0.0f, 1.0f);
 }
@@ -174,7 +154,7 @@ void GlDevice::Create(RenderTarget* target, int width, int height) {
     glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
     // The device's defaults until the caller sets otherwise.
-    world_ = view_ = projection_ = Identity();
+    world_ = view_ = projection_ = MatrixIdentity();
     material_ = Material{};
     ambient_ = 0;
     lighting_ = zEnable_ = true;
@@ -237,7 +217,7 @@ void GlDevice::PrepareDraw() {
     if (transformDirty_) {
         // GL reads the row-major array as the transpose, which is what a
         // column-vector shader needs for p * World * View * Projection.
-        Matrix m = Multiply(Multiply(world_, view_), projection_);
+        Matrix m = MatrixMultiply(MatrixMultiply(world_, view_), projection_);
         glUniformMatrix4fv(uTransform_, 1, GL_FALSE, &m.m[0][0]);
         transformDirty_ = false;
     }
