@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/modVimblo3D.h"
+#include "fuzz/FuzzInputFile.h"
 #include "game/HeadlessGame.h"
 #include "game/ReplayScript.h"
 #include "game/modGame.h"
@@ -30,31 +31,6 @@ void CheckRoundTrip(const CompiledMap& map, const uint8_t* data, size_t size) {
     if (SerializeCompiledMap(reread) != again)
         std::abort();
 }
-
-// The map file the game loads; it lives as long as the fuzzing process.
-class MapFile {
-  public:
-    MapFile() {
-        char tmpl[] = "/tmp/vimblo-fuzz-map-XXXXXX";
-        if (!mkdtemp(tmpl))
-            std::abort();
-        dir_ = tmpl;
-        path_ = dir_ + "/fuzz.vcm";
-    }
-    ~MapFile() {
-        std::remove(path_.c_str());
-        ::rmdir(dir_.c_str());
-    }
-    const std::string& Write(const uint8_t* data, size_t size) {
-        FILE* f = std::fopen(path_.c_str(), "wb");
-        if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0)
-            std::abort();
-        return path_;
-    }
-
-  private:
-    std::string dir_, path_;
-};
 
 // The game's start-up without window, textures or mesh, then passes that walk,
 // jump, fire and turn, as `vimblo replay` runs them.
@@ -81,7 +57,7 @@ void PlayMap(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static MapFile file;
+    static FuzzInputFile file("fuzz.vcm");
     CompiledMap map;
     try {
         map = ParseCompiledMap(data, size, "fuzz.vcm");

@@ -7,43 +7,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/FuzzInputFile.h"
 #include "platform/MeshData.h"
 #include "records/Error.h"
 #include "records/Names.h"
 
 using namespace vimblo;
 
-namespace {
-
-// The folder lives as long as the fuzzing process and is removed at its exit.
-class InputFile {
-  public:
-    InputFile() {
-        char tmpl[] = "/tmp/vimblo-fuzz-mesh-XXXXXX";
-        if (!mkdtemp(tmpl))
-            std::abort();
-        dir_ = tmpl;
-        path_ = dir_ + "/tiger.x";
-    }
-    ~InputFile() {
-        std::remove(path_.c_str());
-        ::rmdir(dir_.c_str());
-    }
-    const std::string& Write(const uint8_t* data, size_t size) {
-        FILE* f = std::fopen(path_.c_str(), "wb");
-        if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0)
-            std::abort();
-        return path_;
-    }
-
-  private:
-    std::string dir_, path_;
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static InputFile file;
+    static FuzzInputFile file("tiger.x");
     MeshData mesh;
     try {
         mesh = LoadMeshFile(file.Write(data, size));
