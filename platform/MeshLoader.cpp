@@ -261,6 +261,10 @@ MeshData LoadMeshFile(const std::string& path) {
     }
     if (child == 0) {
         ::close(fds[0]);
+        // A fault in the reader ends only this process, quietly: handlers the
+        // program installed for itself have no business in here.
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+            ::signal(sig, SIG_DFL);
         std::vector<uint8_t> out;
         try {
             MeshData mesh = ParseMeshInProcess(bytes, path);
