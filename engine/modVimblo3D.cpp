@@ -137,13 +137,13 @@ void Vimblo3D::FillQuadBatch() {
 }
 
 void Vimblo3D::DrawQuadBatch(const std::function<TextureHandle(int16_t)>& textureOf) {
-    std::vector<DrawRun> draws;
+    std::vector<TexturedRun> draws;
     JoinRuns(textureOf, draws);
     Draw(draws);
 }
 
 void Vimblo3D::JoinRuns(const std::function<TextureHandle(int16_t)>& textureOf,
-                        std::vector<DrawRun>& out) {
+                        std::vector<TexturedRun>& out) {
     RequireFilled();
     out.clear();
     for (const QuadRun& run : runs_) {
@@ -157,9 +157,9 @@ void Vimblo3D::JoinRuns(const std::function<TextureHandle(int16_t)>& textureOf,
         }
         const uint32_t first = (run.First - 1) * kBatchVerticesPerQuad;
         if (!out.empty() && out.back().Texture == texture)
-            out.back().Triangles += 2 * run.Count;
+            out.back().PrimitiveCount += 2 * run.Count;
         else
-            out.push_back(DrawRun{texture, first, 2 * run.Count});
+            out.push_back(TexturedRun{texture, first, 2 * run.Count});
     }
 }
 
@@ -170,17 +170,14 @@ void Vimblo3D::RequireFilled() const {
     }
 }
 
-void Vimblo3D::Draw(const std::vector<DrawRun>& draws) {
+void Vimblo3D::Draw(const std::vector<TexturedRun>& draws) {
     if (draws.empty())
         return;
     device->SetStreamSource(0, QuadBatch, kBufferVertexSize);
-    for (const DrawRun& d : draws) {
-        device->SetTexture(0, d.Texture);
-        device->DrawPrimitive(D3DPT_TRIANGLELIST, d.FirstVertex, d.Triangles);
-    }
+    device->DrawTexturedRuns(draws);
 }
 
-void Vimblo3D::CullDraws(const std::vector<DrawRun>& draws, std::vector<DrawRun>& out) const {
+void Vimblo3D::CullDraws(const std::vector<TexturedRun>& draws, std::vector<TexturedRun>& out) const {
     // The six clip planes of the view volume (-w <= x, y <= w, 0 <= z <= w)
     // as planes of the render frame: inside where a.X + b.Y + c.Z + d >= 0.
     const Matrix& m = viewProjection_;
@@ -216,9 +213,9 @@ void Vimblo3D::CullDraws(const std::vector<DrawRun>& draws, std::vector<DrawRun>
         return false;
     };
     out.clear();
-    for (const DrawRun& d : draws) {
-        const uint32_t firstQuad = d.FirstVertex / kBatchVerticesPerQuad;
-        const uint32_t quads = d.Triangles / 2;
+    for (const TexturedRun& d : draws) {
+        const uint32_t firstQuad = d.StartVertex / kBatchVerticesPerQuad;
+        const uint32_t quads = d.PrimitiveCount / 2;
         bool open = false;
         for (uint32_t q = firstQuad; q < firstQuad + quads; ++q) {
             if (outside(quadBounds_[q])) {
@@ -226,9 +223,9 @@ void Vimblo3D::CullDraws(const std::vector<DrawRun>& draws, std::vector<DrawRun>
                 continue;
             }
             if (open) {
-                out.back().Triangles += 2;
+                out.back().PrimitiveCount += 2;
             } else {
-                out.push_back(DrawRun{d.Texture, q * kBatchVerticesPerQuad, 2});
+                out.push_back(TexturedRun{d.Texture, q * kBatchVerticesPerQuad, 2});
                 open = true;
             }
         }

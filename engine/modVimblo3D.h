@@ -102,21 +102,18 @@ class Vimblo3D {
     };
     std::vector<QuadRun> runs_;
     int16_t batchCount_ = 0;  // quads the last fill wrote
-    // The draw calls of a frame: runs with the same texture joined.
-    struct DrawRun {
-        TextureHandle Texture = 0;
-        uint32_t FirstVertex = 0, Triangles = 0;
-    };
+    // The draw calls of a frame are TexturedRuns of the batch: runs with the
+    // same texture joined.
     // Joins runs_ by texture into `out`; draws what it has and rethrows
     // when textureOf throws.
     void JoinRuns(const std::function<TextureHandle(int16_t)>& textureOf,
-                  std::vector<DrawRun>& out);
-    void Draw(const std::vector<DrawRun>& draws);
+                  std::vector<TexturedRun>& out);
+    void Draw(const std::vector<TexturedRun>& draws);
     // The quad count is the one the batch was filled with.
     void RequireFilled() const;
     // DrawFrame's draw calls, kept while the fill and Textures stay as they
     // were when they were joined.
-    std::vector<DrawRun> frameDraws_;
+    std::vector<TexturedRun> frameDraws_;
     std::vector<TextureHandle> frameDrawsTextures_;
     bool frameDrawsValid_ = false;
     std::vector<BufferVertex> batchVertices_;  // what the last fill wrote
@@ -128,8 +125,8 @@ class Vimblo3D {
     // World x view x projection of the last SetCamera.
     Matrix viewProjection_;
     // frameDraws_ less the quads out of view, split where they were.
-    std::vector<DrawRun> visibleDraws_;
-    void CullDraws(const std::vector<DrawRun>& draws, std::vector<DrawRun>& out) const;
+    std::vector<TexturedRun> visibleDraws_;
+    void CullDraws(const std::vector<TexturedRun>& draws, std::vector<TexturedRun>& out) const;
 };
 
 }  // namespace vimblo

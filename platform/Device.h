@@ -39,6 +39,12 @@ class RenderTarget {
     }
 };
 
+// Triangles StartVertex.. of the stream's list, drawn with Texture (0: none).
+struct TexturedRun {
+    TextureHandle Texture = 0;
+    uint32_t StartVertex = 0, PrimitiveCount = 0;
+};
+
 class Device {
   public:
     virtual ~Device() = default;
@@ -68,6 +74,17 @@ class Device {
     virtual TextureHandle CreateTexture(const Image& image) = 0;
     virtual void ReleaseTexture(TextureHandle texture) = 0;
     virtual void SetTexture(uint32_t stage, TextureHandle texture) = 0;
+
+    // Draws the runs in order as triangle lists from stream 0, as SetTexture
+    // and DrawPrimitive would run by run (stage 0 is left with the last
+    // run's texture); a device may draw them with fewer state changes, with
+    // the same pixels.
+    virtual void DrawTexturedRuns(const std::vector<TexturedRun>& runs) {
+        for (const TexturedRun& r : runs) {
+            SetTexture(0, r.Texture);
+            DrawPrimitive(D3DPT_TRIANGLELIST, r.StartVertex, r.PrimitiveCount);
+        }
+    }
 
     virtual MeshHandle CreateMesh(const MeshData& mesh) = 0;
     virtual void DrawSubset(MeshHandle mesh, int subset) = 0;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/GlHelpers.h"
@@ -19,7 +21,11 @@ constexpr uint32_t kFormat322 = 322;
 constexpr uint32_t kFormat322Stride = 24;
 static_assert(sizeof(MeshVertex) == 32, "mesh vertices are uploaded as they are");
 
-const char kVertexShader[] = R"(#version 330 core
+// The device's shaders, once plain and once with LAYERED defined: then the
+// texture is an array texture and each vertex names its layer. Both share
+// every line that computes a position or a colour, so both draw the same
+// pixels at the same depths.
+const char kVertexShader[] = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColour;
 layout(location = 2) in vec2 aTex;
@@ -28,6 +34,10 @@ uniform bool uLighting;
 uniform vec4 uLit;        // material ambient * global ambient, clamped
 out vec4 vColour;
 out vec2 vTex;
+#ifdef LAYERED
+layout(location = 3) in float aLayer;
+flat out float vLayer;
+#endif
 void main() {
     vec4 p = uTransform * vec4(aPosition, 1.0);
     // The projection maps depth to 0..1; GL clips at -w..w.
@@ -35,22 +45,47 @@ void main() {
     gl_Position = p;
     vColour = uLighting ? uLit : aColour;
     vTex = aTex;
+#ifdef LAYERED
+    vLayer = aLayer;
+#endif
 }
 )";
 
-const char kFragmentShader[] = R"(#version 330 core
+const char kFragmentShader[] = R"(
+#ifdef LAYERED
+uniform sampler2DArray uTexture;
+flat in float vLayer;
+#define TEXEL texture(uTexture, vec3(vTex, vLayer))
+#else
 uniform sampler2D uTexture;
+#define TEXEL texture(uTexture, vTex)
+#endif
 uniform bool uTextured;
 in vec4 vColour;
 in vec2 vTex;
 out vec4 fragColour;
 void main() {
     vec3 c = vColour.rgb;
-    if (uTextured) c *= texture(uTexture, vTex).rgb;
+    if (uTextured) c *= TEXEL.rgb;
     // The back buffer has no alpha channel to speak of.
     fragColour = vec4(c, 1.0);
 }
 )";
+
+uint32_t LinkDeviceProgram(bool layered) {
+    const std::string head =
+        std::string("#version 330 core\n") + (layered ? "#define LAYERED\n" : "");
+    return LinkProgram((head + kVertexShader).c_str(), (head + kFragmentShader).c_str(),
+                       layered ? "device (array textures)" : "device");
+}
+
+bool IsPowerOfTwo(int v) {
+    return v > 0 && (v & (v - 1)) == 0;
+}
+
+// Textures larger than this draw with texture changes instead of as layers,
+// which would cost this much memory for every layer of their array.
+constexpr int64_t kMostLayerPixels = 512 * 512;
 
 float Clamp01(float v) {
     return std::clamp(v, 0.0f, 1.0f);
@@ -138,7 +173,7 @@ void GlDevice::Create(RenderTarget* target, int width, int height) {
                           Num(status) + ")");
     }
     try {
-        program_ = LinkProgram(kVertexShader, kFragmentShader, "device");
+        program_ = LinkDeviceProgram(false);
     } catch (...) {
         Release();
         throw;
@@ -149,6 +184,21 @@ void GlDevice::Create(RenderTarget* target, int width, int height) {
     uTextured_ = glGetUniformLocation(program_, "uTextured");
     glUseProgram(program_);
     glUniform1i(glGetUniformLocation(program_, "uTexture"), 0);
+    texturedValue_ = -1;
+    try {
+        arrayProgram_ = LinkDeviceProgram(true);
+        aTransform_ = glGetUniformLocation(arrayProgram_, "uTransform");
+        aLit_ = glGetUniformLocation(arrayProgram_, "uLit");
+        aLighting_ = glGetUniformLocation(arrayProgram_, "uLighting");
+        glUseProgram(arrayProgram_);
+        glUniform1i(glGetUniformLocation(arrayProgram_, "uTexture"), 0);
+        glUniform1i(glGetUniformLocation(arrayProgram_, "uTextured"), 1);
+        glUseProgram(program_);
+    } catch (const VimbloError&) {
+        // Runs then draw one by one, as they would without it.
+        arrayProgram_ = 0;
+    }
+    glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &maxArrayLayers_);
     glGenSamplers(1, &sampler_);
     glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -210,27 +260,39 @@ void GlDevice::PrepareDraw() {
         stateDirty_ = false;
     }
     if (textureDirty_) {
-        glBindTexture(GL_TEXTURE_2D, texture_ ? textures_.at(texture_) : 0);
-        glUniform1i(uTextured_, texture_ != 0);
+        glBindTexture(GL_TEXTURE_2D, texture_ ? textures_.at(texture_).name : 0);
+        // A uniform that changes is a state change for the driver: only then.
+        if (texturedValue_ != int(texture_ != 0)) {
+            glUniform1i(uTextured_, texture_ != 0);
+            texturedValue_ = int(texture_ != 0);
+        }
         textureDirty_ = false;
     }
     if (transformDirty_) {
-        // GL reads the row-major array as the transpose, which is what a
-        // column-vector shader needs for p * World * View * Projection.
-        Matrix m = MatrixMultiply(MatrixMultiply(world_, view_), projection_);
+        Matrix m = Transform();
         glUniformMatrix4fv(uTransform_, 1, GL_FALSE, &m.m[0][0]);
         transformDirty_ = false;
     }
     if (colourDirty_) {
-        float r = float((ambient_ >> 16) & 0xFF) / 255.0f;
-        float g = float((ambient_ >> 8) & 0xFF) / 255.0f;
-        float b = float(ambient_ & 0xFF) / 255.0f;
-        const ColorValue& a = material_.Ambient;
-        glUniform4f(uLit_, Clamp01(a.r * r), Clamp01(a.g * g), Clamp01(a.b * b),
-                    Clamp01(material_.Diffuse.a));
-        glUniform1i(uLighting_, lighting_);
+        SetColourUniforms(uLit_, uLighting_);
         colourDirty_ = false;
     }
+}
+
+Matrix GlDevice::Transform() const {
+    // GL reads the row-major array as the transpose, which is what a
+    // column-vector shader needs for p * World * View * Projection.
+    return MatrixMultiply(MatrixMultiply(world_, view_), projection_);
+}
+
+void GlDevice::SetColourUniforms(int32_t lit, int32_t lighting) const {
+    float r = float((ambient_ >> 16) & 0xFF) / 255.0f;
+    float g = float((ambient_ >> 8) & 0xFF) / 255.0f;
+    float b = float(ambient_ & 0xFF) / 255.0f;
+    const ColorValue& a = material_.Ambient;
+    glUniform4f(lit, Clamp01(a.r * r), Clamp01(a.g * g), Clamp01(a.b * b),
+                Clamp01(material_.Diffuse.a));
+    glUniform1i(lighting, lighting_);
 }
 
 void GlDevice::SetRenderState(uint32_t state, uint32_t value) {
@@ -379,6 +441,7 @@ void GlDevice::ReleaseVertexBuffer(VertexBufferHandle buffer) {
     MakeCurrent();
     glDeleteVertexArrays(1, &vb.vertexArray);
     glDeleteBuffers(1, &vb.buffer);
+    glDeleteBuffers(1, &vb.layerBuffer);
     buffers_.erase(buffer);
     if (stream_ == buffer)
         stream_ = 0;
@@ -450,7 +513,7 @@ TextureHandle GlDevice::CreateTexture(const Image& image) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     textureDirty_ = true;
     TextureHandle h = nextHandle_++;
-    textures_[h] = name;
+    textures_[h] = Texture{name, image.Width, image.Height};
     return h;
 }
 
@@ -463,7 +526,9 @@ void GlDevice::ReleaseTexture(TextureHandle texture) {
         throw VimbloError("ReleaseTexture: no texture with handle " + Num(texture));
     }
     MakeCurrent();
-    glDeleteTextures(1, &it->second);
+    glDeleteTextures(1, &it->second.name);
+    if (it->second.group >= 0)
+        groups_[size_t(it->second.group)].layers[size_t(it->second.layer)] = 0;
     textures_.erase(it);
     if (texture_ == texture)
         texture_ = 0;
@@ -480,6 +545,203 @@ void GlDevice::SetTexture(uint32_t stage, TextureHandle texture) {
     if (texture != texture_)
         textureDirty_ = true;
     texture_ = texture;
+}
+
+bool GlDevice::UploadLayer(const TextureGroup& group, size_t layer, const Texture& texture) {
+    // The texture's own texels, read back exactly as they were uploaded.
+    const size_t w = size_t(texture.width), h = size_t(texture.height);
+    std::vector<uint8_t> texels(w * h * 4);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture.name);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    textureDirty_ = true;  // the 2D binding changed
+    // A smaller power-of-two texture in a larger power-of-two layer: each
+    // texel repeated kx by ky times. Point sampling at (u, v) then picks
+    // texel floor(u W) mod W = kx floor(u w) mod w + (0..kx-1) of the layer,
+    // a copy of texel floor(u w) mod w: the same colour, as scaling by powers
+    // of two is exact.
+    const size_t W = size_t(group.width), H = size_t(group.height);
+    const size_t kx = W / w, ky = H / h;
+    std::vector<uint8_t> scaled;
+    const uint8_t* pixels = texels.data();
+    if (kx != 1 || ky != 1) {
+        scaled.resize(W * H * 4);
+        for (size_t y = 0; y < H; ++y) {
+            for (size_t x = 0; x < W; ++x) {
+                const uint8_t* from = &texels[((y / ky) * w + x / kx) * 4];
+                std::copy(from, from + 4, &scaled[(y * W + x) * 4]);
+            }
+        }
+        pixels = scaled.data();
+    }
+    glBindTexture(GL_TEXTURE_2D_ARRAY, group.array);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, GLint(layer), GLsizei(W), GLsizei(H), 1, GL_RGBA,
+                    GL_UNSIGNED_BYTE, pixels);
+    return glGetError() == GL_NO_ERROR;
+}
+
+bool GlDevice::ResizeGroup(TextureGroup& group, int width, int height, size_t capacity) {
+    if (int64_t(width) * height > kMostLayerPixels || capacity > size_t(maxArrayLayers_))
+        return false;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLuint array = 0;
+    glGenTextures(1, &array);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, array);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, width, height, GLsizei(capacity), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    TextureGroup resized{width, height, array, group.PowersOfTwo, group.layers};
+    resized.layers.resize(capacity, 0);
+    bool ok = glGetError() == GL_NO_ERROR;
+    for (size_t i = 0; ok && i < group.layers.size(); ++i) {
+        if (group.layers[i] != 0)
+            ok = UploadLayer(resized, i, textures_.at(group.layers[i]));
+    }
+    if (!ok) {
+        glDeleteTextures(1, &array);
+        return false;
+    }
+    glDeleteTextures(1, &group.array);
+    group = std::move(resized);
+    return true;
+}
+
+bool GlDevice::GiveLayer(Texture& texture, TextureHandle handle) {
+    if (maxArrayLayers_ < 1)
+        return false;
+    // Power-of-two textures share one array, of their largest width and
+    // height; any other texture shares only with textures of its size.
+    const bool pot = IsPowerOfTwo(texture.width) && IsPowerOfTwo(texture.height);
+    size_t g = 0;
+    while (g < groups_.size() &&
+           !(pot ? groups_[g].PowersOfTwo
+                 : !groups_[g].PowersOfTwo && groups_[g].width == texture.width &&
+                       groups_[g].height == texture.height))
+        ++g;
+    if (g == groups_.size()) {
+        // A power-of-two group takes its size from its textures as they come.
+        groups_.push_back(pot ? TextureGroup{0, 0, 0, true, {}}
+                              : TextureGroup{texture.width, texture.height, 0, false, {}});
+    }
+    TextureGroup& group = groups_[g];
+    size_t layer = 0;
+    while (layer < group.layers.size() && group.layers[layer] != 0)
+        ++layer;
+    const int width = std::max(group.width, texture.width);
+    const int height = std::max(group.height, texture.height);
+    if (group.array == 0 || layer == group.layers.size() || width != group.width ||
+        height != group.height) {
+        // Full or too small: a new array, the textures it held copied in.
+        size_t capacity = group.layers.size();
+        if (layer == capacity)
+            capacity = std::min(std::max<size_t>(4, 2 * capacity), size_t(maxArrayLayers_));
+        if (layer >= capacity || !ResizeGroup(group, width, height, capacity))
+            return false;
+    }
+    if (!UploadLayer(group, layer, texture))
+        return false;
+    group.layers[layer] = handle;
+    texture.group = int(g);
+    texture.layer = int(layer);
+    return true;
+}
+
+void GlDevice::DrawLayeredRuns(const TextureGroup& group, const VertexBuffer& vb,
+                               const std::vector<int32_t>& firsts,
+                               const std::vector<int32_t>& counts) {
+    if (firsts.empty())
+        return;
+    PrepareDraw();
+    glUseProgram(arrayProgram_);
+    Matrix m = Transform();
+    glUniformMatrix4fv(aTransform_, 1, GL_FALSE, &m.m[0][0]);
+    SetColourUniforms(aLit_, aLighting_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, group.array);
+    glBindVertexArray(vb.vertexArray);
+    glMultiDrawArrays(GL_TRIANGLES, firsts.data(), counts.data(), GLsizei(firsts.size()));
+    glUseProgram(program_);
+}
+
+void GlDevice::DrawTexturedRuns(const std::vector<TexturedRun>& runs) {
+    RequireCreated("DrawTexturedRuns");
+    if (arrayProgram_ == 0 || stream_ == 0) {
+        Device::DrawTexturedRuns(runs);
+        return;
+    }
+    MakeCurrent();
+    VertexBuffer& vb = buffers_.at(stream_);
+    const uint32_t vertices = vb.length / kFormat322Stride;
+    // Which runs draw as layers: a known texture with a layer, vertices in range.
+    std::vector<int> groupOf(runs.size(), -1);
+    size_t lowest = SIZE_MAX, highest = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const TexturedRun& r = runs[i];
+        auto t = textures_.find(r.Texture);
+        if (r.Texture == 0 || t == textures_.end() ||
+            uint64_t(r.StartVertex) + uint64_t(r.PrimitiveCount) * 3 > vertices)
+            continue;  // drawn one by one below, which says what is wrong
+        if (t->second.group == -1 && !GiveLayer(t->second, r.Texture))
+            t->second.group = -2;
+        if (t->second.group < 0)
+            continue;
+        groupOf[i] = t->second.group;
+        if (vb.layers.size() != vertices) {
+            glDeleteBuffers(1, &vb.layerBuffer);
+            glGenBuffers(1, &vb.layerBuffer);
+            glBindBuffer(GL_ARRAY_BUFFER, vb.layerBuffer);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices) * GLsizeiptr(sizeof(float)), nullptr,
+                         GL_STATIC_DRAW);
+            glBindVertexArray(vb.vertexArray);
+            glEnableVertexAttribArray(3);
+            glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(float), nullptr);
+            glBindVertexArray(0);
+            vb.layers.assign(vertices, -1.0f);
+            lowest = 0;
+            highest = vertices;
+        }
+        const float layer = float(t->second.layer);
+        const size_t end = r.StartVertex + size_t(r.PrimitiveCount) * 3;
+        for (size_t v = r.StartVertex; v < end; ++v) {
+            if (vb.layers[v] != layer) {
+                vb.layers[v] = layer;
+                lowest = std::min(lowest, v);
+                highest = std::max(highest, v + 1);
+            }
+        }
+    }
+    if (lowest < highest) {
+        glBindBuffer(GL_ARRAY_BUFFER, vb.layerBuffer);
+        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(lowest * sizeof(float)),
+                        GLsizeiptr((highest - lowest) * sizeof(float)), &vb.layers[lowest]);
+    }
+    // In order: each stretch of layered runs of one array is one call.
+    std::vector<int32_t> firsts, counts;
+    int group = -1;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (groupOf[i] != group && group >= 0) {
+            DrawLayeredRuns(groups_[size_t(group)], vb, firsts, counts);
+            firsts.clear();
+            counts.clear();
+        }
+        group = groupOf[i];
+        const TexturedRun& r = runs[i];
+        if (group < 0) {
+            SetTexture(0, r.Texture);
+            DrawPrimitive(D3DPT_TRIANGLELIST, r.StartVertex, r.PrimitiveCount);
+        } else if (r.PrimitiveCount > 0) {
+            firsts.push_back(int32_t(r.StartVertex));
+            counts.push_back(int32_t(r.PrimitiveCount * 3));
+        }
+    }
+    if (group >= 0)
+        DrawLayeredRuns(groups_[size_t(group)], vb, firsts, counts);
+    if (!runs.empty())
+        SetTexture(0, runs.back().Texture);
 }
 
 MeshHandle GlDevice::CreateMesh(const MeshData& mesh) {
@@ -605,9 +867,15 @@ void GlDevice::Release() {
     for (auto& [h, vb] : buffers_) {
         glDeleteVertexArrays(1, &vb.vertexArray);
         glDeleteBuffers(1, &vb.buffer);
+        glDeleteBuffers(1, &vb.layerBuffer);
     }
-    for (auto& [h, name] : textures_)
-        glDeleteTextures(1, &name);
+    for (auto& [h, t] : textures_)
+        glDeleteTextures(1, &t.name);
+    for (TextureGroup& g : groups_)
+        glDeleteTextures(1, &g.array);
+    groups_.clear();
+    glDeleteProgram(arrayProgram_);
+    arrayProgram_ = 0;
     for (auto& [h, parts] : meshes_) {
         for (MeshPart& p : parts) {
             glDeleteVertexArrays(1, &p.vertexArray);

@@ -53,6 +53,12 @@ class GlDevice : public Device {
     void ReleaseTexture(TextureHandle texture) override;
     void SetTexture(uint32_t stage, TextureHandle texture) override;
 
+    // Runs whose textures share a size draw as one call from an array
+    // texture holding those textures as layers, which needs no texture change
+    // between runs (a costly state change for the driver); other runs draw as
+    // SetTexture and DrawPrimitive do.
+    void DrawTexturedRuns(const std::vector<TexturedRun>& runs) override;
+
     MeshHandle CreateMesh(const MeshData& mesh) override;
     void DrawSubset(MeshHandle mesh, int subset) override;
 
@@ -67,6 +73,24 @@ class GlDevice : public Device {
     struct VertexBuffer {
         uint32_t buffer = 0, vertexArray = 0;
         uint32_t length = 0;
+        // Each vertex's layer in the array texture of the run last drawing
+        // it (-1: none yet), as the GL buffer of attribute 3 holds it.
+        uint32_t layerBuffer = 0;
+        std::vector<float> layers;
+    };
+    struct Texture {
+        uint32_t name = 0;
+        int width = 0, height = 0;
+        int group = -1;  // index in groups_; -1: not yet a layer; -2: cannot be one
+        int layer = -1;
+    };
+    // Textures copied into the layers of one array texture: of one size, or
+    // powers of two in both sizes, each scaled up to the array's size.
+    struct TextureGroup {
+        int width = 0, height = 0;
+        uint32_t array = 0;
+        bool PowersOfTwo = false;
+        std::vector<TextureHandle> layers;  // 0: a free layer
     };
     struct MeshPart {
         uint32_t vertices = 0, indices = 0, vertexArray = 0;
@@ -82,6 +106,20 @@ class GlDevice : public Device {
     // Brings GL up to date with the recorded state before a draw.
     void PrepareDraw();
     const VertexBuffer& FindBuffer(VertexBufferHandle handle, const char* operation) const;
+    // The product of the three transforms, and the lit colour, as the
+    // shaders take them.
+    Matrix Transform() const;
+    void SetColourUniforms(int32_t lit, int32_t lighting) const;
+    // Gives the texture a layer of its size's array texture; false when it
+    // cannot have one (too large, no room, or GL refused).
+    bool GiveLayer(Texture& texture, TextureHandle handle);
+    // Copies the texture into the layer (scaled up to the group's size).
+    bool UploadLayer(const TextureGroup& group, size_t layer, const Texture& texture);
+    // A new array for the group, of this size and number of layers, holding
+    // its textures; false (the group unchanged) when GL or the limits refuse.
+    bool ResizeGroup(TextureGroup& group, int width, int height, size_t capacity);
+    void DrawLayeredRuns(const TextureGroup& group, const VertexBuffer& vb,
+                         const std::vector<int32_t>& firsts, const std::vector<int32_t>& counts);
 
     RenderTarget* target_ = nullptr;
     bool created_ = false, bound_ = false, inScene_ = false;
@@ -90,6 +128,13 @@ class GlDevice : public Device {
     uint32_t framebuffer_ = 0, colour_ = 0, depth_ = 0;
     uint32_t program_ = 0, sampler_ = 0;
     int32_t uTransform_ = -1, uLit_ = -1, uLighting_ = -1, uTextured_ = -1;
+    int texturedValue_ = -1;  // what uTextured_ holds (-1: not known)
+    // The program drawing from array textures (0: none; runs then draw one
+    // by one) and its uniforms.
+    uint32_t arrayProgram_ = 0;
+    int32_t aTransform_ = -1, aLit_ = -1, aLighting_ = -1;
+    int maxArrayLayers_ = 0;
+    std::vector<TextureGroup> groups_;
 
     // Recorded state; the flags say what GL has not seen yet.
     Matrix world_, view_, projection_;
@@ -104,7 +149,7 @@ class GlDevice : public Device {
 
     uint32_t nextHandle_ = 1;
     std::unordered_map<uint32_t, VertexBuffer> buffers_;
-    std::unordered_map<uint32_t, uint32_t> textures_;  // handle -> GL texture
+    std::unordered_map<uint32_t, Texture> textures_;
     std::unordered_map<uint32_t, std::vector<MeshPart>> meshes_;
 };
 

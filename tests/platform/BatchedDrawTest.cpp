@@ -15,29 +15,31 @@
 #include "records/Frames.h"
 #include "records/MapFiles.h"
 #include "tools/make-assets/Random.h"
+#include "tools/make-assets/Stress.h"
 
 namespace vimblo {
 namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
 
-// A texture of coloured checks, 8 x 8 texels: wrong texture coordinates or a
-// wrong texture show.
-Image Checks(uint32_t seed) {
+// A texture of random texels: wrong texture coordinates, a wrong texture or
+// a wrongly scaled one show.
+Image Texels(uint32_t seed, int width, int height) {
     SeededRandom rng(seed);
     Image img;
-    img.Width = img.Height = 8;
-    uint8_t colours[2][3];
-    for (auto& c : colours)
-        for (uint8_t& v : c)
-            v = uint8_t(rng.Below(256));
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) {
-            const uint8_t* c = colours[(x + y) % 2];
-            img.Rgba.insert(img.Rgba.end(), {c[0], c[1], c[2], 255});
-        }
+    img.Width = width;
+    img.Height = height;
+    for (int i = 0; i < width * height; ++i) {
+        img.Rgba.insert(img.Rgba.end(), {uint8_t(rng.Below(256)), uint8_t(rng.Below(256)),
+                                         uint8_t(rng.Below(256)), 255});
+    }
     return img;
 }
+
+// Sizes the device handles in different ways: powers of two of different
+// sizes, two textures of one other size, an odd size, and one too large to be
+// copied into an array with the others.
+const int kTextureSizes[][2] = {{8, 8}, {16, 4}, {32, 32}, {12, 10}, {12, 10}, {5, 7}, {1024, 512}};
 
 class BatchedDrawTest : public ::testing::Test {
   protected:
@@ -94,17 +96,19 @@ class BatchedDrawTest : public ::testing::Test {
 
 TEST_F(BatchedDrawTest, SameImageAsOneDrawPerQuadOnOverlappingQuadsInRuns) {
     // Quads around the camera in all directions, many of them sharing planes
-    // (equal depths, where the drawing order decides), with textures in runs
-    // and an empty texture among them.
-    for (uint32_t t = 0; t < 4; ++t)
-        engine.Textures.push_back(device.CreateTexture(Checks(t)));
+    // (equal depths, where the drawing order decides), with textures of
+    // several sizes in runs and an empty texture among them.
+    uint32_t seed = 0;
+    for (const auto& size : kTextureSizes)
+        engine.Textures.push_back(device.CreateTexture(Texels(seed++, size[0], size[1])));
     engine.Textures.push_back(0);
+    const int textures = int(engine.Textures.size());
     SeededRandom rng(20240611);
     engine.CompiledBuffers.assign(1, CompiledBuffer{});
     int16_t texture = 0;
     for (int i = 0; i < 600; ++i) {
         if (rng.Below(6) == 0)
-            texture = int16_t(rng.Below(5));
+            texture = int16_t(rng.Below(uint32_t(textures)));
         // Planes x, y or z = a multiple of 2 (shared by many quads), or any slope.
         Vector3 c{float(rng.Range(-12, 12)), float(rng.Range(-12, 12)), float(rng.Range(-6, 6))};
         Vector3 a{float(rng.Range(-3, 3)), float(rng.Range(-3, 3)), float(rng.Range(-3, 3))};
@@ -146,6 +150,14 @@ TEST_F(BatchedDrawTest, SameImageAsOneDrawPerQuadOnOverlappingQuadsInRuns) {
         cameras.push_back(c);
     }
     ExpectSameImages(cameras);
+
+    // A texture replaced by a larger one (as the editor's Change Texture
+    // does) and another released and made again: the same images still.
+    device.ReleaseTexture(engine.Textures[2]);
+    engine.Textures[2] = device.CreateTexture(Texels(seed++, 64, 128));
+    device.ReleaseTexture(engine.Textures[4]);
+    engine.Textures[4] = device.CreateTexture(Texels(seed++, 12, 10));
+    ExpectSameImages(cameras);
 }
 
 TEST_F(BatchedDrawTest, SameImageAsOneDrawPerQuadOnTheDemoLevel) {
@@ -171,6 +183,32 @@ TEST_F(BatchedDrawTest, SameImageAsOneDrawPerQuadOnTheDemoLevel) {
         }
     }
     ASSERT_FALSE(cameras.empty());
+    ExpectSameImages(cameras);
+}
+
+TEST_F(BatchedDrawTest, SameImageAsOneDrawPerQuadOnAStressMap) {
+    // The field the benchmarks draw: walls hide much of it.
+    const char* bin = std::getenv("VIMBLO_BIN");
+    ASSERT_NE(bin, nullptr) << "VIMBLO_BIN names the program folder";
+    CompiledMap map = StressMap(4000);
+    engine.ProgramFolder = bin;
+    for (const std::string& name : map.TextureNames)
+        engine.Textures.push_back(device.CreateTextureFromFile(engine.DataPath(name)));
+    engine.Scene = map.Header;
+    engine.CompiledBuffers = map.Buffers;
+    device.SetRenderState(D3DRS_AMBIENT, map.Header.Ambient);
+    std::vector<CameraRecord> cameras;
+    for (float yaw : {45.0f, 160.0f, 280.0f}) {
+        for (float pitch : {10.0f, -25.0f}) {
+            CameraRecord c;
+            c.X = yaw / 40;
+            c.Z = -1.6f;
+            c.Yaw = yaw;
+            c.Pitch = pitch;
+            DirectionFromAngles(c);
+            cameras.push_back(c);
+        }
+    }
     ExpectSameImages(cameras);
 }
 

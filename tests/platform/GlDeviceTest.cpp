@@ -149,6 +149,21 @@ TEST_F(RenderTest, PresentScalesTheBackBufferIntoAClientAreaOfAnotherSize) {
     EXPECT_EQ(device.BackBufferHeight(), kHeight);
 }
 
+TEST_F(RenderTest, PresentIntoAClientAreaOfTheSameSizeShowsTheBackBufferExactly) {
+    // Textured, so that neighbouring pixels differ and a shifted copy shows.
+    std::vector<Rgb> texels;
+    for (int i = 0; i < 64; ++i)
+        texels.push_back({(i * 37) % 256, (i * 91) % 256, (i * 53) % 256});
+    Load({FacingQuad(3, 2, 0, 3)}, {SolidImage(8, 8, texels)});
+    Draw();
+    window->Resize(kWidth, kHeight);
+    device.EndScene();
+    device.Present();
+    ASSERT_EQ(window->ClientWidth(), kWidth);
+    ASSERT_EQ(window->ClientHeight(), kHeight);
+    EXPECT_EQ(window->Shown, pixels);
+}
+
 TEST_F(RenderTest, BackBufferOfSizeZeroTakesTheClientSizeAndKeepsIt) {
     window->Resize(90, 70);
     GlDevice second;
@@ -209,6 +224,21 @@ TEST_F(RenderTest, MisuseIsAnErrorAndTheDeviceKeepsWorking) {
         {"second scene", [](GlDevice& d) { d.BeginScene(); }},
         {"back buffer re-created", [&](GlDevice& d) { d.Create(window.get(), 10, 10); }},
         {"unsupported render state", [](GlDevice& d) { d.SetRenderState(27, 1); }},
+        {"run with an unknown texture",
+         [&](GlDevice& d) {
+             d.SetStreamSource(0, buffer, 24);
+             d.DrawTexturedRuns({{texture, 0, 1}, {9999, 0, 1}});
+         }},
+        {"run past the buffer's end",
+         [&](GlDevice& d) {
+             d.SetStreamSource(0, buffer, 24);
+             d.DrawTexturedRuns({{texture, 2, 1}});
+         }},
+        {"runs with no buffer",
+         [&](GlDevice& d) {
+             d.SetStreamSource(0, 0, 24);
+             d.DrawTexturedRuns({{texture, 0, 1}});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
