@@ -41,6 +41,7 @@ TextureBlitter::TextureBlitter() {
 }
 
 TextureBlitter::~TextureBlitter() {
+    glDeleteFramebuffers(1, &readFramebuffer_);
     glDeleteSamplers(1, &sampler_);
     glDeleteVertexArrays(1, &vertexArray_);
     glDeleteProgram(program_);
@@ -58,6 +59,29 @@ void TextureBlitter::Draw(uint32_t texture, int x, int y, int width, int height)
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
     glBindSampler(0, sampler_);
+    GLint textureWidth = 0, textureHeight = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &textureWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &textureHeight);
+    if (texture != 0 && textureWidth == width && textureHeight == height && width > 0 &&
+        height > 0) {
+        // Unscaled: a copy gives the same pixels for far less work than
+        // sampling every one of them.
+        GLint readBinding = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
+        if (readFramebuffer_ == 0)
+            glGenFramebuffers(1, &readFramebuffer_);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture,
+                               0);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+            glBlitFramebuffer(0, 0, width, height, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT,
+                              GL_NEAREST);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readBinding));
+            return;
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readBinding));
+    }
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
