@@ -177,7 +177,8 @@ void Vimblo3D::Draw(const std::vector<TexturedRun>& draws) {
     device->DrawTexturedRuns(draws);
 }
 
-void Vimblo3D::CullDraws(const std::vector<TexturedRun>& draws, std::vector<TexturedRun>& out) const {
+void Vimblo3D::CullDraws(const std::vector<TexturedRun>& draws,
+                         std::vector<TexturedRun>& out) const {
     // The six clip planes of the view volume (-w <= x, y <= w, 0 <= z <= w)
     // as planes of the render frame: inside where a.X + b.Y + c.Z + d >= 0.
     const Matrix& m = viewProjection_;
