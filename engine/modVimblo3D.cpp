@@ -120,6 +120,26 @@ void Vimblo3D::FillQuadBatch() {
             runs_.push_back(QuadRun{c.TextureIndex, i, 0});
         ++runs_.back().Count;
     }
+    // A sphere around the spheres of each block of quads.
+    blockBounds_.clear();
+    for (uint32_t first = 0; first < count; first += kCullBlock) {
+        const uint32_t end = std::min(count, first + kCullBlock);
+        double cx = 0, cy = 0, cz = 0;
+        for (uint32_t q = first; q < end; ++q) {
+            cx += quadBounds_[q].X / double(end - first);
+            cy += quadBounds_[q].Y / double(end - first);
+            cz += quadBounds_[q].Z / double(end - first);
+        }
+        double r = 0;
+        for (uint32_t q = first; q < end; ++q) {
+            const QuadBounds& b = quadBounds_[q];
+            r = std::max(r, std::sqrt((b.X - cx) * (b.X - cx) + (b.Y - cy) * (b.Y - cy) +
+                                      (b.Z - cz) * (b.Z - cz)) +
+                                b.Radius);
+        }
+        blockBounds_.push_back(
+            QuadBounds{float(cx), float(cy), float(cz), float(r * (1 + 1e-6) + 1e-6)});
+    }
     if (count == 0)
         return;
     if (QuadBatchCapacity < count) {
@@ -177,8 +197,7 @@ void Vimblo3D::Draw(const std::vector<TexturedRun>& draws) {
     device->DrawTexturedRuns(draws);
 }
 
-void Vimblo3D::CullDraws(const std::vector<TexturedRun>& draws,
-                         std::vector<TexturedRun>& out) const {
+void Vimblo3D::CullDraws(const std::vector<TexturedRun>& draws, std::vector<TexturedRun>& out) {
     // The six clip planes of the view volume (-w <= x, y <= w, 0 <= z <= w)
     // as planes of the render frame: inside where a.X + b.Y + c.Z + d >= 0.
     const Matrix& m = viewProjection_;
@@ -198,9 +217,11 @@ void Vimblo3D::CullDraws(const std::vector<TexturedRun>& draws,
         normals[p] = std::sqrt(planes[p][0] * planes[p][0] + planes[p][1] * planes[p][1] +
                                planes[p][2] * planes[p][2]);
     }
-    // A quad is left out only when its sphere lies beyond one plane by a
-    // margin far above the rounding of the device's own transform.
-    auto outside = [&](const QuadBounds& b) {
+    // A sphere is out when it lies beyond one plane by a margin far above
+    // the rounding of the device's own transform (-1), in when it lies
+    // inside every plane by that margin (1); else it may be either (0).
+    auto where = [&](const QuadBounds& b) {
+        int in = 1;
         for (int p = 0; p < 6; ++p) {
             const double* q = planes[p];
             double side = q[0] * b.X + q[1] * b.Y + q[2] * b.Z + q[3];
@@ -209,17 +230,24 @@ void Vimblo3D::CullDraws(const std::vector<TexturedRun>& draws,
                 1e-4 * (normals[p] * (std::fabs(b.X) + std::fabs(b.Y) + std::fabs(b.Z) + b.Radius) +
                         std::fabs(q[3]));
             if (side + reach < -margin)
-                return true;
+                return -1;
+            if (side - reach <= margin)
+                in = 0;
         }
-        return false;
+        return in;
     };
+    // Blocks of quads first: a block wholly out or in settles its quads.
+    blockPlaces_.resize(blockBounds_.size());
+    for (size_t b = 0; b < blockBounds_.size(); ++b)
+        blockPlaces_[b] = int8_t(where(blockBounds_[b]));
     out.clear();
     for (const TexturedRun& d : draws) {
         const uint32_t firstQuad = d.StartVertex / kBatchVerticesPerQuad;
         const uint32_t quads = d.PrimitiveCount / 2;
         bool open = false;
         for (uint32_t q = firstQuad; q < firstQuad + quads; ++q) {
-            if (outside(quadBounds_[q])) {
+            const int8_t block = blockPlaces_[q / kCullBlock];
+            if (block < 0 || (block == 0 && where(quadBounds_[q]) < 0)) {
                 open = false;
                 continue;
             }
@@ -231,6 +259,35 @@ void Vimblo3D::CullDraws(const std::vector<TexturedRun>& draws,
             }
         }
     }
+}
+
+void Vimblo3D::LeaveOutHidden(std::vector<TexturedRun>& draws) {
+    candidates_.clear();
+    for (const TexturedRun& d : draws) {
+        const uint32_t first = d.StartVertex / kBatchVerticesPerQuad;
+        for (uint32_t q = first; q < first + d.PrimitiveCount / 2; ++q)
+            candidates_.push_back(q);
+    }
+    occlusion_.Cull(viewProjection_, device->BackBufferWidth(), device->BackBufferHeight(),
+                    batchVertices_, candidates_, hidden_);
+    // The runs again, split where quads are left out.
+    size_t next = 0;
+    std::vector<TexturedRun>& out = shownDraws_;
+    out.clear();
+    for (const TexturedRun& d : draws) {
+        bool open = false;
+        for (uint32_t k = 0; k < d.PrimitiveCount / 2; ++k, ++next) {
+            if (hidden_[next]) {
+                open = false;
+            } else if (open) {
+                out.back().PrimitiveCount += 2;
+            } else {
+                out.push_back(TexturedRun{d.Texture, candidates_[next] * kBatchVerticesPerQuad, 2});
+                open = true;
+            }
+        }
+    }
+    draws.swap(out);
 }
 
 TextureHandle Vimblo3D::TextureAt(int index) const {
@@ -254,6 +311,7 @@ void Vimblo3D::DrawQuads() {
         }
         if (CullQuads && device->DrawsPixels()) {
             CullDraws(frameDraws_, visibleDraws_);
+            LeaveOutHidden(visibleDraws_);
             Draw(visibleDraws_);
         } else {
             Draw(frameDraws_);

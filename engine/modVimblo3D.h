@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/OcclusionCuller.h"
 #include "platform/Device.h"
 #include "platform/Input.h"
 #include "records/Records.h"
@@ -57,7 +58,8 @@ class Vimblo3D {
     // call per quad.
     bool BatchQuads = true;
     // Batched drawing leaves out quads that lie wholly outside the view (by
-    // a margin), which draw no pixel: the image is the same.
+    // a margin), which draw no pixel, and quads that nearer quads hide at
+    // every pixel: the image and the depth buffer are the same.
     bool CullQuads = true;
     // The batch: six vertices per quad, its strip's two triangles as a list
     // (v0 v1 v2, v2 v1 v3: each triangle's vertices in the order a strip
@@ -126,7 +128,19 @@ class Vimblo3D {
     Matrix viewProjection_;
     // frameDraws_ less the quads out of view, split where they were.
     std::vector<TexturedRun> visibleDraws_;
-    void CullDraws(const std::vector<TexturedRun>& draws, std::vector<TexturedRun>& out) const;
+    void CullDraws(const std::vector<TexturedRun>& draws, std::vector<TexturedRun>& out);
+    // Spheres around blocks of kCullBlock consecutive quads, and where each
+    // lies in the current view (-1 out, 1 in, 0 either).
+    static constexpr uint32_t kCullBlock = 32;
+    std::vector<QuadBounds> blockBounds_;
+    std::vector<int8_t> blockPlaces_;
+    // Leaves out of `draws` the quads that nearer quads hide at every pixel:
+    // the image and the depth buffer stay the same.
+    void LeaveOutHidden(std::vector<TexturedRun>& draws);
+    OcclusionCuller occlusion_;
+    std::vector<uint32_t> candidates_;  // the quads of the draws, in order
+    std::vector<uint8_t> hidden_;
+    std::vector<TexturedRun> shownDraws_;
 };
 
 }  // namespace vimblo

@@ -2,6 +2,8 @@
 // buffer for all quads, one draw call per run of quads sharing a texture.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -188,6 +190,64 @@ TEST(QuadBatch, QuadsWhollyOutOfViewAreLeftOutAndTheRunsSplitAroundThem) {
             draws.push_back(line);
     }
     EXPECT_EQ(draws, (Lines{"DrawPrimitive 4 6 2", "DrawPrimitive 4 24 2"}));
+}
+
+// The quads of the frame's draw calls, from a logging device's lines.
+std::vector<uint32_t> DrawnQuads(const Lines& log) {
+    std::vector<uint32_t> quads;
+    for (const std::string& line : log) {
+        unsigned type = 0, start = 0, count = 0;
+        if (std::sscanf(line.c_str(), "DrawPrimitive %u %u %u", &type, &start, &count) == 3) {
+            for (unsigned q = start / 6; q < (start + 3 * count) / 6; ++q)
+                quads.push_back(q);
+        }
+    }
+    return quads;
+}
+
+TEST(QuadBatch, LongRowsOfQuadsKeepExactlyThoseInViewAndThoseNotHidden) {
+    // Quads facing the camera in a row 20 ahead across x = -500..500, many
+    // blocks of them, in view where |x| is within about 9.3; then the same
+    // row behind a wall 10 ahead that spans x = -15..15 (the last quad).
+    PixelDevice device;
+    device.Logging = true;
+    device.Create(nullptr, 800, 600);
+    Vimblo3D engine;
+    engine.device = &device;
+    engine.Textures = {40};
+    for (bool wall : {false, true}) {
+        SCOPED_TRACE(wall ? "behind a wall" : "in the open");
+        std::vector<float> xs;
+        for (int x = -500; x <= 500; x += 4)
+            xs.push_back(float(x) + 0.5f);
+        engine.Scene.BufferCount = int16_t(xs.size() + (wall ? 1 : 0));
+        engine.CompiledBuffers.assign(size_t(engine.Scene.BufferCount) + 1, CompiledBuffer{});
+        const float du[4] = {-1, 1, -1, 1}, dv[4] = {-1, -1, 1, 1};
+        for (size_t i = 0; i < xs.size(); ++i) {
+            for (int k = 0; k < 4; ++k)
+                engine.CompiledBuffers[i + 1].Vertex[k].Pos = Vector3{xs[i] + du[k], dv[k], 20};
+        }
+        if (wall) {
+            for (int k = 0; k < 4; ++k) {
+                engine.CompiledBuffers.back().Vertex[k].Pos = Vector3{15 * du[k], 15 * dv[k], 10};
+            }
+        }
+        engine.BuildVertexBuffers();
+        CameraRecord camera;
+        DirectionFromAngles(camera);
+        device.Log.clear();
+        engine.DrawFrame(camera);
+        std::vector<uint32_t> expected;
+        if (wall) {
+            expected.push_back(uint32_t(xs.size()));
+        } else {
+            for (size_t i = 0; i < xs.size(); ++i) {
+                if (std::fabs(xs[i]) < 9.3f)
+                    expected.push_back(uint32_t(i));
+            }
+        }
+        EXPECT_EQ(DrawnQuads(device.Log), expected);
+    }
 }
 
 }  // namespace
