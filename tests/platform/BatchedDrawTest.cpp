@@ -57,6 +57,16 @@ class BatchedDrawTest : public ::testing::Test {
         window.reset();
     }
 
+    // A map as the game loads it, its textures from the program folder's Data/.
+    void Load(const CompiledMap& map, const std::string& programFolder) {
+        engine.ProgramFolder = programFolder;
+        for (const std::string& name : map.TextureNames)
+            engine.Textures.push_back(device.CreateTextureFromFile(engine.DataPath(name)));
+        engine.Scene = map.Header;
+        engine.CompiledBuffers = map.Buffers;
+        device.SetRenderState(D3DRS_AMBIENT, map.Header.Ambient);
+    }
+
     // The frame DrawFrame draws from `camera`, batched or one draw per quad.
     std::vector<uint8_t> Frame(bool batched, const CameraRecord& camera) {
         engine.BatchQuads = batched;
@@ -164,12 +174,7 @@ TEST_F(BatchedDrawTest, SameImageAsOneDrawPerQuadOnTheDemoLevel) {
     const char* bin = std::getenv("VIMBLO_BIN");
     ASSERT_NE(bin, nullptr) << "VIMBLO_BIN names the program folder";
     CompiledMap map = ReadCompiledMap(std::string(bin) + "/Demo.vcm");
-    engine.ProgramFolder = bin;
-    for (const std::string& name : map.TextureNames)
-        engine.Textures.push_back(device.CreateTextureFromFile(engine.DataPath(name)));
-    engine.Scene = map.Header;
-    engine.CompiledBuffers = map.Buffers;
-    device.SetRenderState(D3DRS_AMBIENT, map.Header.Ambient);
+    Load(map, bin);
     // From where the level's stored actors stand, looking four ways.
     std::vector<CameraRecord> cameras;
     for (size_t e = 1; e < map.Entities.size() && cameras.size() < 8; ++e) {
@@ -190,13 +195,7 @@ TEST_F(BatchedDrawTest, SameImageAsOneDrawPerQuadOnAStressMap) {
     // The field the benchmarks draw: walls hide much of it.
     const char* bin = std::getenv("VIMBLO_BIN");
     ASSERT_NE(bin, nullptr) << "VIMBLO_BIN names the program folder";
-    CompiledMap map = StressMap(4000);
-    engine.ProgramFolder = bin;
-    for (const std::string& name : map.TextureNames)
-        engine.Textures.push_back(device.CreateTextureFromFile(engine.DataPath(name)));
-    engine.Scene = map.Header;
-    engine.CompiledBuffers = map.Buffers;
-    device.SetRenderState(D3DRS_AMBIENT, map.Header.Ambient);
+    Load(StressMap(4000), bin);
     std::vector<CameraRecord> cameras;
     for (float yaw : {45.0f, 160.0f, 280.0f}) {
         for (float pitch : {10.0f, -25.0f}) {
