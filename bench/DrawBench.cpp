@@ -35,8 +35,10 @@ void BM_DrawFrame(benchmark::State& state) {
     device.SetRenderState(D3DRS_AMBIENT, engine.Scene.Ambient);
     engine.BuildVertexBuffers();
 
-    // The player's eye near the middle of the field, looking along it and a
-    // little down, so that most of the map lies in front of it.
+    // An eye near the middle of the field, 3.6 above the floor (0.6 above
+    // the walls' tops, so that walls hide less than at a player's height),
+    // looking along the field and a little up: most of the map lies in
+    // front of it, and about 2 400 of 16 000 quads are in view.
     CameraRecord camera;
     camera.Z = -1.6f;
     camera.Yaw = 45;
