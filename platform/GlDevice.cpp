@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "platform/GlHelpers.h"
@@ -84,8 +82,17 @@ bool IsPowerOfTwo(int v) {
 }
 
 // Textures larger than this draw with texture changes instead of as layers,
-// which would cost this much memory for every layer of their array.
+// which would cost this much memory for every layer of their array; and an
+// array is never larger than kMostArrayBytes (small textures scaled up to a
+// large one's size would make it so).
 constexpr int64_t kMostLayerPixels = 512 * 512;
+constexpr int64_t kMostArrayBytes = int64_t(64) << 20;
+
+// Clears GL's error flags, so that the next glGetError tells of what follows.
+void ClearGlErrors() {
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
 
 float Clamp01(float v) {
     return std::clamp(v, 0.0f, 1.0f);
@@ -548,6 +555,7 @@ void GlDevice::SetTexture(uint32_t stage, TextureHandle texture) {
 }
 
 bool GlDevice::UploadLayer(const TextureGroup& group, size_t layer, const Texture& texture) {
+    ClearGlErrors();
     // The texture's own texels, read back exactly as they were uploaded.
     const size_t w = size_t(texture.width), h = size_t(texture.height);
     std::vector<uint8_t> texels(w * h * 4);
@@ -583,10 +591,10 @@ bool GlDevice::UploadLayer(const TextureGroup& group, size_t layer, const Textur
 }
 
 bool GlDevice::ResizeGroup(TextureGroup& group, int width, int height, size_t capacity) {
-    if (int64_t(width) * height > kMostLayerPixels || capacity > size_t(maxArrayLayers_))
+    if (int64_t(width) * height > kMostLayerPixels || capacity > size_t(maxArrayLayers_) ||
+        int64_t(width) * height * 4 * int64_t(capacity) > kMostArrayBytes)
         return false;
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    ClearGlErrors();
     GLuint array = 0;
     glGenTextures(1, &array);
     glActiveTexture(GL_TEXTURE0);
