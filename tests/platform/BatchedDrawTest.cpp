@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/clsVimbloMesh.h"
 #include "engine/modVimblo.h"
 #include "engine/modVimblo3D.h"
 #include "platform/GlDevice.h"
@@ -72,8 +74,13 @@ class BatchedDrawTest : public ::testing::Test {
         engine.BatchQuads = batched;
         engine.BuildVertexBuffers();
         engine.DrawFrame(camera);
+        if (DrawAfterQuads)
+            DrawAfterQuads();
         return device.ReadBackBuffer();
     }
+    // What the game draws after the quads (its actors' meshes), depth-tested
+    // against what the quads left in the depth buffer.
+    std::function<void()> DrawAfterQuads;
 
     // Both ways from each camera; the first differing pixel is reported.
     void ExpectSameImages(const std::vector<CameraRecord>& cameras) {
@@ -196,6 +203,16 @@ TEST_F(BatchedDrawTest, SameImageAsOneDrawPerQuadOnAStressMap) {
     const char* bin = std::getenv("VIMBLO_BIN");
     ASSERT_NE(bin, nullptr) << "VIMBLO_BIN names the program folder";
     Load(StressMap(4000), bin);
+    // Tigers all over the field, many of them partly or wholly behind walls:
+    // the quads left out must leave the depth buffer as it was.
+    engine.AddMesh("Data/tiger.x");
+    DrawAfterQuads = [this] {
+        for (int i = -12; i <= 12; ++i) {
+            for (int j = -12; j <= 12; ++j)
+                engine.Meshes[1]->DrawMesh(float(i) * 3.1f, float(j) * 2.9f, 1.5f,
+                                           float(i * j) * 0.3f, 0, 0);
+        }
+    };
     std::vector<CameraRecord> cameras;
     for (float yaw : {45.0f, 160.0f, 280.0f}) {
         for (float pitch : {10.0f, -25.0f}) {
