@@ -10,6 +10,7 @@
 
 #include "records/MapFiles.h"
 #include "records/Packing.h"
+#include "tests/records/RecordsTestSupport.h"
 
 namespace {
 std::atomic<size_t> largestRequest{0};
@@ -48,14 +49,6 @@ size_t LargestAllocationOfRefusal(const std::function<void()>& f) {
     return largestRequest;
 }
 
-std::vector<uint8_t> HeaderOnly(int16_t quads, int16_t names, int16_t entities) {
-    MapHeader h;
-    h.BufferCount = quads;
-    h.TextureCount = names;
-    h.EntityCount = entities;
-    return Pack(h);
-}
-
 }  // namespace
 
 TEST(AllocationBound, HugeCountsInTinyFilesAreRefusedBeforeAllocating) {
@@ -66,16 +59,16 @@ TEST(AllocationBound, HugeCountsInTinyFilesAreRefusedBeforeAllocating) {
         std::vector<uint8_t> bytes;
         std::function<void(const std::vector<uint8_t>&)> read;
     } cases[] = {
-        {"compiled map claiming 32767 quads in 14 bytes", HeaderOnly(32767, 0, 0),
+        {"compiled map claiming 32767 quads in 14 bytes", test::PackedHeader(32767, 0, 0),
          [](auto& b) { ParseCompiledMap(b.data(), b.size(), "q.vcm"); }},
-        {"compiled map claiming 32767 entities", HeaderOnly(0, 0, 32767),
+        {"compiled map claiming 32767 entities", test::PackedHeader(0, 0, 32767),
          [](auto& b) { ParseCompiledMap(b.data(), b.size(), "e.vcm"); }},
-        {"compiled map claiming 32768 names", HeaderOnly(0, 32767, 0),
+        {"compiled map claiming 32768 names", test::PackedHeader(0, 32767, 0),
          [](auto& b) { ParseCompiledMap(b.data(), b.size(), "n.vcm"); }},
         {"library claiming 32768 slots in 4 bytes",
          {0xFF, 0x7F, 0, 0},
          [](auto& b) { ParseTextureLibrary(b.data(), b.size(), "Editor.cfg"); }},
-        {"editor map of 14 bytes", HeaderOnly(1000, 0, 1000),
+        {"editor map of 14 bytes", test::PackedHeader(1000, 0, 1000),
          [](auto& b) { ParseEditorMap(b.data(), b.size(), "s.vem"); }},
     };
     for (const Case& c : cases) {

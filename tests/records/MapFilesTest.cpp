@@ -12,6 +12,7 @@
 #include "records/Names.h"
 #include "records/Packing.h"
 #include "tests/TestSupport.h"
+#include "tests/records/RecordsTestSupport.h"
 
 using namespace vimblo;
 namespace fs = std::filesystem;
@@ -30,14 +31,6 @@ CompiledMap OneQuadMap(const std::string& name) {
     m.Entities = {EntityRecord{}};
     m.TextureNames = {name};
     return m;
-}
-
-std::vector<uint8_t> Header(int16_t b, int16_t t, int16_t e) {
-    MapHeader h;
-    h.BufferCount = b;
-    h.TextureCount = t;
-    h.EntityCount = e;
-    return Pack(h);
 }
 
 void Put16(std::vector<uint8_t>& bytes, size_t at, uint16_t v) {
@@ -101,7 +94,7 @@ TEST(CompiledMapFile, MalformedFilesAreRefused) {
          "negative TextureCount"},
         {"negative entity count", with([](auto& b) { Put16(b, 8, uint16_t(-1)); }),
          "negative EntityCount"},
-        {"32767 quads in 14 bytes", Header(32767, 0, 0), "need at least"},
+        {"32767 quads in 14 bytes", test::PackedHeader(32767, 0, 0), "need at least"},
         {"truncated names", std::vector<uint8_t>(good.begin(), good.end() - 3), "runs past"},
         {"name length past the end", with([](auto& b) { Put16(b, 385, 5000); }), "runs past"},
         {"name with a slash", SerializeCompiledMap(OneQuadMap("x")) /* patched below */,
@@ -197,33 +190,11 @@ TEST(TextureLibraryFile, MalformedFilesAreRefused) {
     }
 }
 
-namespace {
-// Fails after `limit` bytes, like a disk that fills up mid-write.
-class FailingWrites : public WriteOps {
-  public:
-    explicit FailingWrites(size_t limit) : limit_(limit) {}
-    long Write(int fd, const uint8_t* data, size_t n) override {
-        if (written_ >= limit_) {
-            errno = ENOSPC;
-            return -1;
-        }
-        size_t k = std::min(n, limit_ - written_);
-        long r = WriteOps::Write(fd, data, k);
-        if (r > 0)
-            written_ += size_t(r);
-        return r;
-    }
-
-  private:
-    size_t limit_, written_ = 0;
-};
-}  // namespace
-
 TEST(AtomicWrite, FailedWriteKeepsTheOldFileWhole) {
     TempDir dir;
     std::vector<uint8_t> old(1000, 7), fresh(5000, 9);
     WriteFileAtomically(dir / "f", old);
-    FailingWrites ops(100);
+    test::FailAfter ops(100);
     std::string err = ErrorOf([&] { WriteFileAtomically(dir / "f", fresh, ops); });
     EXPECT_NE(err.find(dir / "f"), std::string::npos) << err;
     EXPECT_EQ(ReadWholeFile(dir / "f"), old);

@@ -17,8 +17,10 @@
 #include "records/Frames.h"
 #include "records/MapFiles.h"
 #include "tests/TestSupport.h"
+#include "tests/records/RecordsTestSupport.h"
 
 using namespace vimblo;
+using vimblo::test::FailAfter;
 
 namespace {
 
@@ -83,25 +85,6 @@ std::vector<Writer> Writers() {
          SerializeTextureLibrary(LibraryOf(1500, 200))},
     };
 }
-
-// Fails with ENOSPC once `limit` bytes are written, like a disk filling up.
-class FailAfter : public WriteOps {
-  public:
-    explicit FailAfter(size_t limit) : limit_(limit) {}
-    long Write(int fd, const uint8_t* data, size_t n) override {
-        if (written_ >= limit_) {
-            errno = ENOSPC;
-            return -1;
-        }
-        long r = WriteOps::Write(fd, data, std::min(n, limit_ - written_));
-        if (r > 0)
-            written_ += size_t(r);
-        return r;
-    }
-
-  private:
-    size_t limit_, written_ = 0;
-};
 
 // Short writes of a few bytes, each second call interrupted by a signal.
 class Dribble : public WriteOps {
