@@ -197,6 +197,32 @@ void Vimblo3D::Draw(const std::vector<TexturedRun>& draws) {
     device->DrawTexturedRuns(draws);
 }
 
+namespace {
+
+// `draws` again in `out`, less the quads that `keep` (asked of each quad in
+// order) refuses, each run split where quads were left out.
+template <class Keep>
+void KeepQuads(const std::vector<TexturedRun>& draws, Keep keep, std::vector<TexturedRun>& out) {
+    constexpr uint32_t perQuad = Vimblo3D::kBatchVerticesPerQuad;
+    out.clear();
+    for (const TexturedRun& d : draws) {
+        const uint32_t first = d.StartVertex / perQuad;
+        bool open = false;
+        for (uint32_t q = first; q < first + d.PrimitiveCount / 2; ++q) {
+            if (!keep(q)) {
+                open = false;
+            } else if (open) {
+                out.back().PrimitiveCount += 2;
+            } else {
+                out.push_back(TexturedRun{d.Texture, q * perQuad, 2});
+                open = true;
+            }
+        }
+    }
+}
+
+}  // namespace
+
 void Vimblo3D::CullDraws(const std::vector<TexturedRun>& draws, std::vector<TexturedRun>& out) {
     // The six clip planes of the view volume (-w <= x, y <= w, 0 <= z <= w)
     // as planes of the render frame: inside where a.X + b.Y + c.Z + d >= 0.
@@ -240,25 +266,13 @@ void Vimblo3D::CullDraws(const std::vector<TexturedRun>& draws, std::vector<Text
     blockPlaces_.resize(blockBounds_.size());
     for (size_t b = 0; b < blockBounds_.size(); ++b)
         blockPlaces_[b] = int8_t(where(blockBounds_[b]));
-    out.clear();
-    for (const TexturedRun& d : draws) {
-        const uint32_t firstQuad = d.StartVertex / kBatchVerticesPerQuad;
-        const uint32_t quads = d.PrimitiveCount / 2;
-        bool open = false;
-        for (uint32_t q = firstQuad; q < firstQuad + quads; ++q) {
+    KeepQuads(
+        draws,
+        [&](uint32_t q) {
             const int8_t block = blockPlaces_[q / kCullBlock];
-            if (block < 0 || (block == 0 && where(quadBounds_[q]) < 0)) {
-                open = false;
-                continue;
-            }
-            if (open) {
-                out.back().PrimitiveCount += 2;
-            } else {
-                out.push_back(TexturedRun{d.Texture, q * kBatchVerticesPerQuad, 2});
-                open = true;
-            }
-        }
-    }
+            return block > 0 || (block == 0 && where(quadBounds_[q]) >= 0);
+        },
+        out);
 }
 
 void Vimblo3D::LeaveOutHidden(std::vector<TexturedRun>& draws) {
@@ -270,24 +284,11 @@ void Vimblo3D::LeaveOutHidden(std::vector<TexturedRun>& draws) {
     }
     occlusion_.Cull(viewProjection_, device->BackBufferWidth(), device->BackBufferHeight(),
                     batchVertices_, candidates_, hidden_);
-    // The runs again, split where quads are left out.
+    // The quads come in the order of candidates_.
     size_t next = 0;
-    std::vector<TexturedRun>& out = shownDraws_;
-    out.clear();
-    for (const TexturedRun& d : draws) {
-        bool open = false;
-        for (uint32_t k = 0; k < d.PrimitiveCount / 2; ++k, ++next) {
-            if (hidden_[next]) {
-                open = false;
-            } else if (open) {
-                out.back().PrimitiveCount += 2;
-            } else {
-                out.push_back(TexturedRun{d.Texture, candidates_[next] * kBatchVerticesPerQuad, 2});
-                open = true;
-            }
-        }
-    }
-    draws.swap(out);
+    KeepQuads(
+        draws, [&](uint32_t) { return !hidden_[next++]; }, shownDraws_);
+    draws.swap(shownDraws_);
 }
 
 TextureHandle Vimblo3D::TextureAt(int index) const {
