@@ -685,7 +685,8 @@ void GlDevice::DrawTexturedRuns(const std::vector<TexturedRun>& runs) {
     VertexBuffer& vb = buffers_.at(stream_);
     const uint32_t vertices = vb.length / kFormat322Stride;
     // Which runs draw as layers: a known texture with a layer, vertices in range.
-    std::vector<int> groupOf(runs.size(), -1);
+    std::vector<int>& groupOf = runGroups_;
+    groupOf.assign(runs.size(), -1);
     size_t lowest = SIZE_MAX, highest = 0;
     for (size_t i = 0; i < runs.size(); ++i) {
         const TexturedRun& r = runs[i];
@@ -728,7 +729,10 @@ void GlDevice::DrawTexturedRuns(const std::vector<TexturedRun>& runs) {
                         GLsizeiptr((highest - lowest) * sizeof(float)), &vb.layers[lowest]);
     }
     // In order: each stretch of layered runs of one array is one call.
-    std::vector<int32_t> firsts, counts;
+    std::vector<int32_t>& firsts = runFirsts_;
+    std::vector<int32_t>& counts = runCounts_;
+    firsts.clear();
+    counts.clear();
     int group = -1;
     for (size_t i = 0; i < runs.size(); ++i) {
         if (groupOf[i] != group && group >= 0) {

@@ -135,6 +135,11 @@ class GlDevice : public Device {
     int32_t aTransform_ = -1, aLit_ = -1, aLighting_ = -1;
     int maxArrayLayers_ = 0;
     std::vector<TextureGroup> groups_;
+    // DrawTexturedRuns' working lists, kept from frame to frame: each run's
+    // group (-1: drawn on its own), and the first vertex and vertex count of
+    // the runs gathered for one multi-draw.
+    std::vector<int> runGroups_;
+    std::vector<int32_t> runFirsts_, runCounts_;
 
     // Recorded state; the flags say what GL has not seen yet.
     Matrix world_, view_, projection_;
