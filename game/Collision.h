@@ -3,69 +3,14 @@
 // frame, on the Corner fields of the map's compiled quads.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "game/QuadIndex.h"
 #include "records/Records.h"
 
 namespace vimblo {
 
 class Vimblo3D;
-
-// The values of the over-the-quad test that depend on the quad alone, kept
-// so that a query repeats none of the quad's own arithmetic.
-struct QuadTest {
-    std::array<Vector3, 4> Edge{};  // E01, E03, E21, E23: normals of the prism's planes
-    std::array<float, 4> Offset{};  // each plane's -(E . C), C = C0 for the first two, else C2
-    Vector3 Normal;                 // E01 x E03
-    float PlaneOffset = 0;          // -(Normal . C0)
-    double LengthSquared = 0;       // |Normal|^2; 0 when the corners span no plane
-};
-
-// An exact spatial index over the quads for the nearest-quad query: a uniform
-// grid whose cells list, in increasing index order, every quad that a point
-// of the cell can be over within the search radius. Quads whose region is
-// unbounded or too large for the grid are on a list that every query tests.
-class QuadIndex {
-  public:
-    // Indexes quads 1..last of `quads`.
-    void Build(const std::vector<CompiledBuffer>& quads, int last);
-    void Clear();
-    // True when built from exactly this table and count.
-    bool BuiltFrom(const std::vector<CompiledBuffer>& quads, int last) const {
-        return built_ && quads.data() == from_ && quads.size() == fromSize_ && last == last_;
-    }
-
-    // Calls visit(i, test) for every quad i that `p` can be over within the
-    // search radius (a superset), in increasing index order. `p` must be finite.
-    template <class Visit>
-    void ForCandidates(const Vector3& p, Visit visit) const;
-
-  private:
-    // Cells of the grid in an open-addressed table keyed by their packed
-    // coordinates (16 bits per axis), so a sparse map costs only its cells.
-    static constexpr uint64_t kNoCell = ~uint64_t(0);
-    struct Cell {
-        uint64_t Key = kNoCell;
-        uint32_t Begin = 0, End = 0;  // range of cellQuads_
-    };
-    // The packed coordinates of the cell holding p; kNoCell outside the grid.
-    uint64_t KeyOf(const Vector3& p) const;
-    const Cell* FindCell(uint64_t key) const;
-
-    bool built_ = false;
-    const CompiledBuffer* from_ = nullptr;
-    size_t fromSize_ = 0;
-    int last_ = 0;
-    std::vector<QuadTest> tests_;  // by quad index; entry 0 unused
-    double origin_[3] = {0, 0, 0};
-    double cellSize_ = 1;
-    std::vector<Cell> cells_;  // a power of two of slots
-    std::vector<int16_t> cellQuads_;
-    std::vector<int16_t> always_;  // tested by every query
-};
 
 class Collision {
   public:
@@ -88,9 +33,6 @@ class Collision {
 
     // N . (P - A), rounded once.
     static float PlaneSide(const Vector3& n, const Vector3& a, const Vector3& p);
-
-    // The quad's part of PointOverQuad.
-    static QuadTest PrepareQuad(const CompiledBuffer& q);
 
     // True when P lies in the prism over quad `q` (and then sets NearestPoint
     // and NearestDistance). A quad whose corners span no plane is never over.
@@ -130,22 +72,5 @@ class Collision {
     const Vimblo3D& engine_;
     QuadIndex index_;
 };
-
-template <class Visit>
-void QuadIndex::ForCandidates(const Vector3& p, Visit visit) const {
-    const int16_t* a = nullptr;
-    const int16_t* aEnd = nullptr;
-    if (const Cell* cell = FindCell(KeyOf(p))) {
-        a = cellQuads_.data() + cell->Begin;
-        aEnd = cellQuads_.data() + cell->End;
-    }
-    const int16_t* b = always_.data();
-    const int16_t* bEnd = b + always_.size();
-    // Merge the cell's list and the always-tested list: both ascending, disjoint.
-    while (a != aEnd || b != bEnd) {
-        int16_t i = (b == bEnd || (a != aEnd && *a < *b)) ? *a++ : *b++;
-        visit(i, tests_[size_t(i)]);
-    }
-}
 
 }  // namespace vimblo
