@@ -1,6 +1,7 @@
 // The texture pane: three library slots at a time, scrolling, choosing the
-// current slot, and putting a bitmap into a slot or taking it out, with the
-// bitmap files in the program folder's Data/ kept in step with the names.
+// current slot, and putting a bitmap into a slot or taking it out. Bitmaps in
+// the program folder's Data/ are only ever added: other compiled maps may name
+// any of them, so no button deletes or overwrites one.
 #include <filesystem>
 #include <system_error>
 
@@ -76,14 +77,6 @@ void Editor::SelectTextureBox(int box) {
     NakresliTextury();
 }
 
-bool Editor::NamedByAnotherSlot(const std::string& name, int slot) const {
-    for (size_t s = 0; s < TextureNames.size(); ++s) {
-        if (int(s) != slot && TextureNames[s] == name)
-            return true;
-    }
-    return false;
-}
-
 void Editor::GrowLibrary() {
     TextureNames.emplace_back();
     TexturePictures.push_back(0);
@@ -110,14 +103,13 @@ void Editor::ChangeTexture() {
         return;
     }
     const std::string target = DataPath(bare);
-    const std::string old = TextureNames[size_t(c)];
     // A bitmap already in Data/ under its name (that very file, or the same
     // bytes) is used where it is.
     const bool inData = SameFile(path, target) || (Exists(target) && SameContent(path, target));
 
-    // A different file of that name in Data/ is only replaced when it is this
-    // slot's own bitmap and no other slot shows it.
-    if (!inData && Exists(target) && !(old == bare && !NamedByAnotherSlot(bare, c))) {
+    // A different file of that name in Data/ is never replaced: maps compiled
+    // before may show it.
+    if (!inData && Exists(target)) {
         Tell("Data/" + bare + " is already a different file; rename the bitmap to add it");
         return;
     }
@@ -147,13 +139,6 @@ void Editor::ChangeTexture() {
         return;
     }
 
-    // The old bitmap goes unless it is the file now named or another slot's.
-    if (!old.empty() && old != bare && !NamedByAnotherSlot(old, c) &&
-        !SameFile(DataPath(old), target)) {
-        std::error_code ec;
-        fs::remove(DataPath(old), ec);
-    }
-
     ReleaseSlotGraphics(c);
     TexturePictures[size_t(c)] = picture;
     Engine.Textures[size_t(c)] = texture;
@@ -171,13 +156,7 @@ void Editor::DeleteTexture() {
              std::to_string(LibraryTop()) + ")");
         return;
     }
-    const std::string name = TextureNames[size_t(c)];
-    if (!name.empty() && !NamedByAnotherSlot(name, c)) {
-        std::error_code ec;
-        fs::remove(DataPath(name), ec);
-        if (ec)
-            Tell("Data/" + name + ": cannot delete: " + ec.message());
-    }
+    // The slot is emptied; its bitmap stays in Data/ for the maps that use it.
     TextureNames[size_t(c)].clear();
     ReleaseSlotGraphics(c);
     NakresliTextury();

@@ -188,7 +188,6 @@ class Editor {
     void SetCursorFromMouse(int v, float x, float y);
     void DrawOutline(DisplayList& list, int v, const BufferRecord& b, bool selected) const;
     bool SlotFilled(int slot) const;
-    bool NamedByAnotherSlot(const std::string& name, int slot) const;
     void ReleaseSlotGraphics(int slot);
     void GrowLibrary();
     // A message for the user: the message box when there is one, else lblPos.

@@ -121,20 +121,24 @@ TEST_F(TexturePaneTest, ChangeTextureCopiesABitmapIntoDataAndFillingTheLastSlotG
     EXPECT_EQ(ed->TextureNames[1], "");
 }
 
-TEST_F(TexturePaneTest, ChangeTextureReplacesTheSlotsOldFileButKeepsFilesOthersStillNeed) {
+// Other compiled maps may name any bitmap in Data/: the buttons never delete
+// or overwrite one.
+TEST_F(TexturePaneTest, ChangeTextureKeepsTheSlotsOldFileInData) {
     WriteBytes(folder / "Data/old.bmp", TinyBmp(1, 1, 1));
     WriteBytes(folder / "Data/shared.bmp", TinyBmp(2, 2, 2));
     WriteBytes(folder / "new.bmp", TinyBmp(3, 3, 3));
     SetNames({"old.bmp", "shared.bmp", "shared.bmp", ""});
 
     Change(0, folder / "new.bmp");
-    EXPECT_FALSE(fs::exists(folder / "Data/old.bmp"));
+    EXPECT_EQ(ReadBytes(folder / "Data/old.bmp"), TinyBmp(1, 1, 1));
+    EXPECT_EQ(ReadBytes(folder / "Data/new.bmp"), TinyBmp(3, 3, 3));
     EXPECT_EQ(ed->TextureNames[0], "new.bmp");
 
-    Change(1, folder / "new.bmp");  // slot 2 still names shared.bmp
-    EXPECT_TRUE(fs::exists(folder / "Data/shared.bmp"));
+    Change(1, folder / "new.bmp");
+    EXPECT_EQ(ReadBytes(folder / "Data/shared.bmp"), TinyBmp(2, 2, 2));
+    EXPECT_EQ(ed->TextureNames[1], "new.bmp");
 
-    // The very file the slot already names: kept, not deleted before the load.
+    // The very file the slot already names: kept, and loaded.
     Change(2, folder / "Data/shared.bmp");
     EXPECT_EQ(ReadBytes(folder / "Data/shared.bmp"), TinyBmp(2, 2, 2));
     EXPECT_EQ(ed->TextureNames[2], "shared.bmp");
@@ -146,14 +150,18 @@ TEST_F(TexturePaneTest, ChangeTextureReplacesTheSlotsOldFileButKeepsFilesOthersS
     EXPECT_TRUE(dialogs.Messages.empty());
 }
 
-TEST_F(TexturePaneTest, ANewVersionOfTheSlotsOwnBitmapReplacesIt) {
+TEST_F(TexturePaneTest, ANewVersionOfTheSlotsOwnBitmapDoesNotOverwriteIt) {
     WriteBytes(folder / "Data/wall.bmp", TinyBmp(1, 1, 1));
     fs::create_directories(folder / "new");
     WriteBytes(folder / "new/wall.bmp", TinyBmp(5, 5, 5));
     SetNames({"wall.bmp", "", ""});
+    const PictureHandle before = ed->TexturePictures[0];
     Change(0, folder / "new/wall.bmp");
-    EXPECT_EQ(ReadBytes(folder / "Data/wall.bmp"), TinyBmp(5, 5, 5));
+    EXPECT_EQ(ReadBytes(folder / "Data/wall.bmp"), TinyBmp(1, 1, 1));
     EXPECT_EQ(ed->TextureNames[0], "wall.bmp");
+    EXPECT_EQ(ed->TexturePictures[0], before);
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_NE(dialogs.Messages[0].find("wall.bmp"), std::string::npos) << dialogs.Messages[0];
 }
 
 TEST_F(TexturePaneTest, ChangeTextureRefusalsLeaveTheSlotAndTheFilesAsTheyWere) {
@@ -188,15 +196,14 @@ TEST_F(TexturePaneTest, ChangeTextureRefusalsLeaveTheSlotAndTheFilesAsTheyWere) 
     EXPECT_EQ(device.LiveTextures, 1);
 }
 
-TEST_F(TexturePaneTest, DeleteTextureEmptiesTheSlotAndDeletesOnlyAnUnsharedFile) {
+TEST_F(TexturePaneTest, DeleteTextureEmptiesTheSlotAndKeepsTheFile) {
     WriteBytes(folder / "Data/a.bmp", TinyBmp(1, 1, 1));
-    WriteBytes(folder / "Data/b.bmp", TinyBmp(2, 2, 2));
-    SetNames({"a.bmp", "b.bmp", "b.bmp"});
+    SetNames({"a.bmp", "", ""});
     ed->CurrentTexture = 0;
     ed->AddBuffer();
 
     ed->DeleteTexture();
-    EXPECT_FALSE(fs::exists(folder / "Data/a.bmp"));
+    EXPECT_EQ(ReadBytes(folder / "Data/a.bmp"), TinyBmp(1, 1, 1));
     EXPECT_EQ(ed->TextureNames[0], "");
     EXPECT_EQ(ed->TexturePictures[0], 0u);
     EXPECT_EQ(engine.Textures[0], 0u);
@@ -204,15 +211,7 @@ TEST_F(TexturePaneTest, DeleteTextureEmptiesTheSlotAndDeletesOnlyAnUnsharedFile)
     EXPECT_EQ(ed->Buffers[1].TextureIndex, 0);  // buffers keep naming the slot
     EXPECT_EQ(ed->LibraryTop(), 2);
 
-    ed->CurrentTexture = 1;
-    ed->DeleteTexture();
-    EXPECT_TRUE(fs::exists(folder / "Data/b.bmp"));  // slot 2 still shows it
-    EXPECT_EQ(ed->TextureNames[1], "");
-    ed->CurrentTexture = 2;
-    ed->DeleteTexture();
-    EXPECT_FALSE(fs::exists(folder / "Data/b.bmp"));
-
-    ed->DeleteTexture();  // an empty slot: nothing to delete
+    ed->DeleteTexture();  // an empty slot: nothing to do
     EXPECT_TRUE(dialogs.Messages.empty());
 }
 
