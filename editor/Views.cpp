@@ -5,6 +5,7 @@
 
 #include "editor/modEditor.h"
 #include "engine/modVimblo.h"
+#include "records/Error.h"
 #include "records/Numbers.h"
 
 namespace vimblo {
@@ -161,7 +162,9 @@ void Editor::Pic2DMouseMove(int v, int buttons, float x, float y) {
         if (SelectedIndex <= 0)
             return;
         if (MoveMode.empty() && Dragging == kTrue && SelectedKind.empty()) {
-            BufferRecord& b = Buffers[size_t(SelectedIndex)];
+            // The step is made on a copy: one whose centre has no 16-bit form
+            // is refused whole, so vertices and centre always agree.
+            BufferRecord b = Buffers[size_t(SelectedIndex)];
             for (int k = 0; k < 4; ++k) {
                 if (DragPart != 4 && DragPart != k)
                     continue;
@@ -172,7 +175,13 @@ void Editor::Pic2DMouseMove(int v, int buttons, float x, float y) {
                     Axis(b.Vertex[k], axis) = DragPart == 4 ? cursor[axis] + offset : cursor[axis];
                 }
             }
-            UpdateBufferCentre(SelectedIndex);
+            try {
+                RoundBufferCentre(b);
+            } catch (const VimbloError&) {
+                lblPos += ": too far, the buffer's centre would leave -32768..32767";
+                return;
+            }
+            Buffers[size_t(SelectedIndex)] = b;
             RedrawAll();
         } else if (MoveMode == "EMove") {
             MoveSelectedEntity(v);

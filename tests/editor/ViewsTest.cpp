@@ -206,6 +206,44 @@ TEST_F(ViewsTest, AWholeBufferDragMovesByWholeUnitsAndKeepsFractions) {
     EXPECT_EQ(engine.CompiledBuffers[1].Corner[0].X, -2.5f);
 }
 
+// The centre is a 16-bit sum of the vertices: a step that would take it out of
+// range is refused whole, and the drag goes on from where the buffer was.
+TEST_F(ViewsTest, ADragWhoseCentreWouldOverflowIsRefusedWhole) {
+    struct Case {
+        const char* what;
+        float pressX;
+        int16_t offsetH;  // puts the cursor at x = -offsetH under pixel 100
+    } cases[] = {
+        {"whole buffer", 130, -9000},  // x 9000, 9000, 9005, 9005: sum 36010
+        {"one vertex", 100, -32767},   // x 32767 + 0 + 5 + 5
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ed->ViewOffsetH = {0, 0, 0};
+        PutBuffer(1, kSquare);
+        ed->SelectedIndex = 1;
+        ed->RedrawAll();
+        PressAt(*ed, 0, c.pressX, 100);
+        const BufferRecord before = ed->Buffers[1];
+
+        ed->ViewOffsetH[0] = c.offsetH;
+        ASSERT_NO_THROW(ed->Pic2DMouseMove(0, kLeftButton, 100, 100));
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(ed->Buffers[1].Vertex[k].X, before.Vertex[k].X) << k;
+            EXPECT_EQ(ed->Buffers[1].Vertex[k].Y, before.Vertex[k].Y) << k;
+        }
+        EXPECT_EQ(ed->Buffers[1].CentreX, before.CentreX);
+        EXPECT_EQ(ed->Buffers[1].CentreY, before.CentreY);
+        EXPECT_NE(ed->lblPos.find("centre"), std::string::npos) << ed->lblPos;
+
+        ed->ViewOffsetH[0] = 0;
+        ed->Pic2DMouseMove(0, kLeftButton, 110, 100);  // back in range: the drag goes on
+        EXPECT_NE(ed->Buffers[1].Vertex[0].X, before.Vertex[0].X);
+        EXPECT_EQ(ed->lblPos.find("centre"), std::string::npos) << ed->lblPos;
+        ed->Pic2DMouseUp(0, kLeftButton);
+    }
+}
+
 TEST_F(ViewsTest, LeftDragsChangeNothingWithoutASelectedBuffer) {
     PutBuffer(1, kSquare);
     PutEntity(1, 5, 0, 0, 0);
