@@ -100,6 +100,14 @@ void Editor::LoadEditorMap(const std::string& path) {
     }
     NumBuffers = Header.BufferCount;
     NumEntities = Header.EntityCount;
+    // A selection past the new counts points at nothing of this level: not as
+    // the buffer it is drawn as, nor as the entity a drag would move.
+    const bool entity = SelectedKind == "E" || MoveMode == "EMove";
+    if ((SelectedKind.empty() && SelectedIndex > NumBuffers) ||
+        (entity && SelectedIndex > NumEntities)) {
+        SelectedIndex = 0;
+        Dragging = kFalse;
+    }
     RedrawAll();
 }
 

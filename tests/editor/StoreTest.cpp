@@ -200,6 +200,53 @@ TEST_F(StoreTest, AFailedLoadChangesNothing) {
     EXPECT_EQ(ed->NumBuffers, 1);
 }
 
+TEST_F(StoreTest, LoadClearsASelectionPastTheNewLevelsCounts) {
+    // The level loaded: 2 buffers and 1 entity.
+    PutBuffer(1, kSquare);
+    PutBuffer(2, kSquare);
+    PutEntity(1, 5, 0, 0, 0);
+    ed->SaveEditorMap(folder / "small.vem");
+
+    struct Case {
+        const char* kind;
+        const char* moveMode;
+        int16_t index;
+        int16_t kept;  // SelectedIndex after the load
+    } cases[] = {
+        {"", "", 3, 0},        // a third buffer
+        {"", "", 2, 2},        // the last buffer
+        {"E", "EMove", 2, 0},  // a second entity, although there are 2 buffers
+        {"E", "EMove", 1, 1},  // the entity
+        {"E", "", 2, 0},       // an entity, MoveMode emptied by Add Buffer
+        {"", "EMove", 2, 0},   // moves entity 2 while drawn as buffer 2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + "/" + c.moveMode + " " + std::to_string(c.index));
+        PutBuffer(3, kSquare);
+        PutEntity(2, 5, 7, 7, 0);
+        ed->SelectedKind = c.kind;
+        ed->MoveMode = c.moveMode;
+        ed->SelectedIndex = c.index;
+        ed->LoadEditorMap(folder / "small.vem");
+        EXPECT_EQ(ed->SelectedIndex, c.kept);
+        EXPECT_EQ(ed->NumBuffers, 2);
+        EXPECT_EQ(ed->NumEntities, 1);
+    }
+
+    // Nothing selected is drawn, and a left drag edits nothing.
+    ed->SelectedKind = "";
+    ed->MoveMode = "";
+    ed->SelectedIndex = 3;
+    ed->LoadEditorMap(folder / "small.vem");
+    for (const DrawCommand& d : ed->pic2D[0].Commands)
+        EXPECT_NE(d.colour, kSelectedColour);
+    const BufferRecord slot3 = ed->Buffers[3];
+    ed->Pic2DMouseMove(0, 0, 100, 100);
+    ed->Pic2DMouseDown(0, kLeftButton, 100, 100);
+    ed->Pic2DMouseMove(0, kLeftButton, 150, 150);
+    EXPECT_EQ(ed->Buffers[3].Vertex[0].X, slot3.Vertex[0].X);
+}
+
 TEST_F(StoreTest, TheLibraryAlwaysHasAtLeastThreeSlots) {
     TextureLibrary one;
     one.Names = {"a.bmp"};

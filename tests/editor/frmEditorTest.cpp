@@ -268,6 +268,9 @@ TEST_F(FrmEditorTest, SaveThenLoadRestoresTheLevelAndKeepsTheSelection) {
     frm->cmdPridaj_Click();
     ed().Buffers[1].Vertex[2].X = 1;
     ed().NumEntities = 0;
+    // Entity 2 of the level loaded: a selection that points into it stays.
+    ed().SelectedKind = "E";
+    ed().MoveMode = "EMove";
     ed().SelectedIndex = 2;
     dialogs.Answers = {path};
     frm->mnuNahrat_Click();
