@@ -28,8 +28,10 @@ void VimbloInput::MouseLook(CameraRecord& placement) {
     if (!engine_.MouseDevice)
         throw VimbloError("mouse look: no mouse device");
     MouseState m = engine_.MouseDevice->GetDeviceStateMouse();
-    YawAddWrap(placement, float(double(m.lX) / 2.0));
-    PitchAddClamp(placement, float(-(double(m.lY) / 2.0)));
+    // Times 1.0 the halves are exact: the default turns as it always has.
+    double pitchMotion = InvertY ? -double(m.lY) : double(m.lY);
+    YawAddWrap(placement, float(double(m.lX) / 2.0 * MouseSensitivity));
+    PitchAddClamp(placement, float(-(pitchMotion / 2.0 * MouseSensitivity)));
 }
 
 }  // namespace vimblo

@@ -26,8 +26,13 @@ class VimbloInput {
     KeyState PollKey(uint8_t keyCode);
 
     // Reads the mouse motion since the last read and turns `placement` by it:
-    // half a degree per unit, x onto Yaw (wrapped), -y onto Pitch (clamped).
+    // half a degree per unit times MouseSensitivity, x onto Yaw (wrapped), -y
+    // onto Pitch (clamped; +y with InvertY).
     void MouseLook(CameraRecord& placement);
+
+    // The player's settings; 1 and false turn exactly half a degree per unit.
+    double MouseSensitivity = 1.0;
+    bool InvertY = false;
 
   private:
     Keyboard& keyboard_;

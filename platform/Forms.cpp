@@ -402,6 +402,20 @@ void Form::SetCaption(const std::string& caption) {
     SDL_SetWindowTitle(window_, caption.c_str());
 }
 
+void Form::SetClientSize(int width, int height) {
+    SDL_SetWindowSize(window_, width, height + menuBarHeight_);
+    Refresh();
+}
+
+void Form::SetFullscreen(bool fullscreen) {
+    SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    Refresh();
+}
+
+bool Form::IsFullscreen() const {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
 void Form::AttachRelativeMouse(SdlMouse* mouse) {
     relativeMouse_ = mouse;
     focused_ = SDL_GetKeyboardFocus() == window_;
@@ -466,7 +480,7 @@ void Form::HandleMouse(const SDL_Event& e) {
     if (e.type == SDL_MOUSEMOTION) {
         mouseX_ = float(e.motion.x);
         mouseY_ = float(e.motion.y);
-        if (relativeMouse_)
+        if (relativeMouse_ && focused_)
             relativeMouse_->AddMotion(e.motion.xrel, e.motion.yrel);
         PictureBox* box =
             captured_ ? captured_ : (overMenu ? nullptr : PictureAt(e.motion.x, e.motion.y));
@@ -480,6 +494,14 @@ void Form::HandleMouse(const SDL_Event& e) {
     mouseX_ = float(e.button.x);
     mouseY_ = float(e.button.y);
     overMenu = popupOpen_ || (menuBarHeight_ > 0 && mouseY_ < menuBarHeight_);
+    if (e.type == SDL_MOUSEBUTTONDOWN && relativeMouse_ && !focused_) {
+        // A click back in a window of relative mouse captures the mouse again
+        // (the window system may not give the focus on a click by itself).
+        Activate();
+        focused_ = true;
+        SDL_SetRelativeMouseMode(SDL_TRUE);
+        return;
+    }
     if (e.type == SDL_MOUSEBUTTONDOWN) {
         mouseDown_[index] = mouseClicked_[index] = true;
         PictureBox* box =
@@ -529,6 +551,10 @@ void Form::HandleEvent(const SDL_Event& e) {
                         break;
                     }
                 }
+            }
+            if (KeyDown && !e.key.repeat) {
+                if (uint8_t vk = VirtualKeyOfScanCode(sc))
+                    pump_.Post([h = KeyDown, vk] { h(vk); });
             }
             if (keyFocus_ && keyFocus_->KeyDown) {
                 uint8_t vk = VirtualKeyOfScanCode(sc);

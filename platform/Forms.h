@@ -169,6 +169,13 @@ class Form : public RenderTarget, public WindowEventSink {
     // Brings the window to the front with the keyboard focus.
     void Activate();
     void SetCaption(const std::string& caption);
+    // The client area's size in pixels (the window keeps its border).
+    void SetClientSize(int width, int height);
+    // Full screen at the desktop's resolution, or back to the window.
+    void SetFullscreen(bool fullscreen);
+    bool IsFullscreen() const;
+    // The window has the keyboard focus.
+    bool HasFocus() const { return focused_; }
 
     // Controls by name; a missing name or another kind is an error.
     Control& Find(const std::string& name);
@@ -184,9 +191,14 @@ class Form : public RenderTarget, public WindowEventSink {
     std::function<void()> Closing;             // the close box
     std::function<void(int w, int h)> Resize;  // new client size in pixels
     std::function<void()> Paint;               // shown or uncovered
+    // A key went down in the window (not a repeat), as a virtual-key code;
+    // run with the other handlers after the messages are delivered.
+    std::function<void(uint8_t keyCode)> KeyDown;
 
     // Relative mouse: while the window has the focus, SDL's relative mode is
-    // on (which hides the cursor) and the window's motion goes to `mouse`.
+    // on (which hides the cursor) and the window's motion goes to `mouse`;
+    // without the focus the cursor is free and motion goes nowhere. A click
+    // in the window takes the focus back.
     void AttachRelativeMouse(SdlMouse* mouse);
 
     // Pictures for the display lists of its picture boxes (GL textures of

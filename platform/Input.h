@@ -66,6 +66,8 @@ constexpr uint8_t VK_A = 65;
 constexpr uint8_t VK_D = 68;
 constexpr uint8_t VK_S = 83;
 constexpr uint8_t VK_W = 87;
+constexpr uint8_t VK_F11 = 0x7A;
+constexpr uint8_t VK_F12 = 0x7B;
 
 // What GetKeyState returns for a key that is down (negative, upper bits set).
 constexpr int16_t kKeyDownState = int16_t(0xFF80);

@@ -40,14 +40,30 @@ void SelectMapForm::SetStatus(const std::string& caption) {
     form_->LabelControl("lblStatus").SetCaption(caption);
 }
 
-GameForm::GameForm(SdlPump& pump, SdlMouse& mouse, SelectMapForm& selection)
-    : form_(pump, frmGame::Layout()), mouse_(mouse), selection_(selection) {}
+GameForm::GameForm(SdlPump& pump, SdlMouse& mouse, SelectMapForm* selection,
+                   const GameOptions& options)
+    : form_(pump, frmGame::Layout()), mouse_(mouse), selection_(selection), options_(options) {
+    if (options_.Width > 0 && options_.Height > 0)
+        form_.SetClientSize(options_.Width, options_.Height);
+    form_.KeyDown = [this](uint8_t keyCode) { KeyDown(keyCode); };
+}
 
 void GameForm::Show() {
     form_.Show();
+    if (options_.Fullscreen)
+        form_.SetFullscreen(true);
     form_.Activate();
     // The mouse turns the player while the window has the focus.
     form_.AttachRelativeMouse(&mouse_);
+}
+
+int16_t GameForm::GetKeyState(uint8_t virtualKey) {
+    return form_.HasFocus() ? keyboard_.GetKeyState(virtualKey) : 0;
+}
+
+void GameForm::KeyDown(uint8_t keyCode) {
+    if (keyCode == VK_F11)
+        form_.SetFullscreen(!form_.IsFullscreen());
 }
 
 }  // namespace vimblo

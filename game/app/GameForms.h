@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "game/GameOptions.h"
 #include "game/frmGame.h"
 #include "game/frmSelectMap.h"
 #include "game/modGame.h"
@@ -33,20 +34,33 @@ class SelectMapForm : public SelectMapView {
     std::unique_ptr<Form> form_;
 };
 
-class GameForm : public GameWindow {
+// The game window, and the keyboard as the game sees it: keys act only while
+// the window has the focus.
+class GameForm : public GameWindow, public Keyboard {
   public:
-    // `selection` is unloaded when the start-up is done.
-    GameForm(SdlPump& pump, SdlMouse& mouse, SelectMapForm& selection);
+    // `selection`, when there is one, is unloaded when the start-up is done.
+    // The options give the window's size and full screen.
+    GameForm(SdlPump& pump, SdlMouse& mouse, SelectMapForm* selection, const GameOptions& options);
     RenderTarget* Target() override { return &form_; }
     void Show() override;
-    void UnloadSelectionWindow() override { selection_.Unload(); }
+    void UnloadSelectionWindow() override {
+        if (selection_)
+            selection_->Unload();
+    }
     void Minimise() override { form_.Minimise(); }
     Form& Window() { return form_; }
 
+    int16_t GetKeyState(uint8_t virtualKey) override;
+
   private:
+    // F11 and the other keys of the window itself.
+    void KeyDown(uint8_t keyCode);
+
     Form form_;
     SdlMouse& mouse_;
-    SelectMapForm& selection_;
+    SdlKeyboard keyboard_;
+    SelectMapForm* selection_;
+    GameOptions options_;
 };
 
 }  // namespace vimblo

@@ -1,9 +1,19 @@
-// VimbloSDK: the map selection window, then the first-person game window.
-// An error anywhere (a map that does not load, a missing bitmap or mesh, no
-// OpenGL 3.3) is shown in a message box and ends the program with exit code 1.
+// VimbloSDK [OPTIONS] [MAP.vcm]: with a map, the game window on that map at
+// once; without one, the map selection window first. Settings come from
+// game.conf and the command line (game/GameOptions.h). An error anywhere (a
+// map that does not load, a missing bitmap or mesh, no OpenGL 3.3, a bad
+// game.conf) is shown in a message box and ends the program with exit code 1;
+// a bad command line is reported on stderr with exit code 2.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/modVimblo3D.h"
+#include "game/GameOptions.h"
 #include "game/app/GameForms.h"
 #include "platform/GlDevice.h"
 #include "platform/ProgramMain.h"
@@ -15,11 +25,27 @@ namespace {
 
 constexpr const char* kProgramName = "VimbloSDK";
 
+// The settings of game.conf, when there is one, under the command line's.
+GameOptions ReadOptions(const std::vector<std::string>& args) {
+    GameOptions options;
+    std::string path = GameConfigPath(ProcessEnv);
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::exists(path, ec)) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (!in || !std::filesystem::is_regular_file(path, ec))
+            throw VimbloError(path + ": cannot be read");
+        ParseGameConfig(text.str(), path, options);
+    }
+    ParseGameArguments(args, options);
+    return options;
+}
+
 // The windows and the game, alive for the whole run. Returns the exit code.
-int Run(SdlPump& pump) {
+int Run(SdlPump& pump, const GameOptions& options) {
     const std::string programFolder = ProgramFolder();
     SdlClock clock;
-    SdlKeyboard keyboard;
     SdlMouse mouse;
     SdlCursor cursor;
     GlDevice device;
@@ -29,18 +55,29 @@ int Run(SdlPump& pump) {
     engine.cursor = &cursor;
     engine.ProgramFolder = programFolder;
 
-    SelectMapForm selection(pump, programFolder);
     std::unique_ptr<GameForm> gameWindow;
     std::unique_ptr<Game> game;
     std::unique_ptr<frmGame> gameLogic;
-    selection.Logic.LoadGame = [&] {
-        gameWindow = std::make_unique<GameForm>(pump, mouse, selection);
-        game = std::make_unique<Game>(engine, clock, keyboard, pump, *gameWindow);
-        game->MapPath = selection.Logic.MapPath;
+    // Loads the game window on `mapPath`: the start-up, then the frame loop
+    // to the end of the program.
+    auto play = [&](const std::string& mapPath, SelectMapForm* selection) {
+        gameWindow = std::make_unique<GameForm>(pump, mouse, selection, options);
+        game = std::make_unique<Game>(engine, clock, *gameWindow, pump, *gameWindow);
+        game->MapPath = mapPath;
+        game->Input.MouseSensitivity = options.Sensitivity;
+        game->Input.InvertY = options.InvertY;
         gameLogic = std::make_unique<frmGame>(*game);
         gameWindow->Window().Closing = [&] { gameLogic->Form_Closing(); };
         throw EndProgram{gameLogic->Form_Load()};
     };
+    if (!options.MapPath.empty()) {
+        std::error_code ec;
+        std::filesystem::path full = std::filesystem::absolute(options.MapPath, ec);
+        play(ec ? options.MapPath : full.lexically_normal().string(), nullptr);
+    }
+
+    SelectMapForm selection(pump, programFolder);
+    selection.Logic.LoadGame = [&] { play(selection.Logic.MapPath, &selection); };
     selection.Window()->Show();
     selection.Window()->Activate();
     while (!selection.Logic.QuitRequested) {
@@ -53,6 +90,21 @@ int Run(SdlPump& pump) {
 }  // namespace
 }  // namespace vimblo
 
-int main() {
-    return vimblo::RunWindowProgram(vimblo::kProgramName, vimblo::Run);
+int main(int argc, char** argv) {
+    using namespace vimblo;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    // The command line alone first: --help and its mistakes need no window.
+    GameOptions commandLine;
+    try {
+        ParseGameArguments(args, commandLine);
+    } catch (const VimbloError& e) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, e.what());
+        return 2;
+    }
+    if (commandLine.Help) {
+        std::fputs(GameUsage(kProgramName).c_str(), stdout);
+        return 0;
+    }
+    return RunWindowProgram(kProgramName,
+                            [&](SdlPump& pump) { return Run(pump, ReadOptions(args)); });
 }

@@ -73,7 +73,11 @@ bool Dark(const uint8_t* p) {
 class GameProgram : public test::ProgramRig {
   protected:
     GameProgram() : ProgramRig("VimbloSDK", false) {}
-    void Start() { Launch(); }
+    // Settings and screenshots in the case's own folder, never the user's.
+    void Start(const std::vector<std::string>& args = {}) {
+        Launch(args, {"XDG_CONFIG_HOME=" + (dir_ / "config").string(),
+                      "XDG_PICTURES_DIR=" + (dir_ / "pictures").string()});
+    }
 
     void Click(const std::string& window, int x, int y) {
         Xdo("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
@@ -156,6 +160,52 @@ TEST_F(GameProgram, DemoShootsTheEnemyRedWalksAndEscapeEnds) {
 
     HoldKey("Escape");
     EXPECT_EQ(WaitExit(), 0) << Output();
+}
+
+TEST_F(GameProgram, AMapOnTheCommandLineStartsAtOnce) {
+    fs::copy_file(bin_ / "Demo.vcm", dir_ / "Demo.vcm");
+    Start({"Demo.vcm"});
+    ASSERT_FALSE(FindWindow("Vimblo Engine \\(Software developer kit\\)").empty()) << Output();
+    EXPECT_TRUE(FindWindow("Select map", 0s).empty()) << "the selection window opened";
+    Image shown = Screenshot("frmGame");
+    EXPECT_EQ(shown.Width, 665);
+    EXPECT_EQ(shown.Height, 476);
+    HoldKey("Escape");
+    EXPECT_EQ(WaitExit(), 0) << Output();
+}
+
+TEST_F(GameProgram, AMapOnTheCommandLineThatDoesNotLoadGivesTheMessageBox) {
+    std::ofstream(dir_ / "Broken.vcm") << "not a compiled map";
+    Start({"Broken.vcm"});
+    std::string box = FindWindow("VimbloSDK");
+    ASSERT_FALSE(box.empty()) << "no message box; output: " << Output();
+    Image shown = Screenshot("MessageBox");
+    EXPECT_GT(CountPixels(shown, Dark), 50) << "the message box shows no text";
+    // The full path, as the selection window gives it.
+    EXPECT_NE(Output().find((dir_ / "Broken.vcm").string()), std::string::npos) << Output();
+    Click(box, shown.Width / 2, shown.Height - 32);  // OK
+    EXPECT_EQ(WaitExit(), 1) << Output();
+}
+
+TEST_F(GameProgram, BadCommandLineOrGameConfIsReported) {
+    // The command line: stderr and exit code 2, no window.
+    Start({"--fps", "fast"});
+    EXPECT_EQ(WaitExit(), 2);
+    EXPECT_NE(Output().find("--fps: \"fast\" is not a whole number"), std::string::npos)
+        << Output();
+
+    // game.conf: the message box of any start-up error, naming the file and line.
+    fs::create_directories(dir_ / "config/vimblo");
+    std::ofstream(dir_ / "config/vimblo/game.conf") << "sensitivity = 1\nsize = big\n";
+    Start({"Demo.vcm"});
+    std::string box = FindWindow("VimbloSDK");
+    ASSERT_FALSE(box.empty()) << "no message box; output: " << Output();
+    EXPECT_NE(Output().find("game.conf line 2: size: \"big\" is not WIDTHxHEIGHT"),
+              std::string::npos)
+        << Output();
+    Image shown = Screenshot("MessageBox");
+    Click(box, shown.Width / 2, shown.Height - 32);  // OK
+    EXPECT_EQ(WaitExit(), 1) << Output();
 }
 
 TEST_F(GameProgram, BrokenMapGivesAMessageAndAFailingExit) {

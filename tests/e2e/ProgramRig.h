@@ -85,10 +85,14 @@ class ProgramRig : public ::testing::Test {
             fs::remove_all(dir_);
     }
 
-    // Starts the program in its folder, output and errors into output.txt.
-    void Launch() {
+    // Starts the program in its folder with these arguments, output and
+    // errors into output.txt; `env` ("NAME=value") comes before the test's
+    // own environment.
+    void Launch(const std::vector<std::string>& args = {},
+                const std::vector<std::string>& extraEnv = {}) {
         std::string log = (dir_ / "output.txt").string();
         std::vector<std::string> env = {"VIMBLO_SCREENSHOT_DIR=" + (dir_ / "shots").string()};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         for (char** e = environ; *e; ++e)
             env.push_back(*e);
         std::vector<char*> envp;
@@ -102,8 +106,12 @@ class ProgramRig : public ::testing::Test {
                                          0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         std::string exe = (dir_ / program_).string();
-        char* argv[] = {exe.data(), nullptr};
-        ASSERT_EQ(posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        std::vector<std::string> argStrings = args;
+        std::vector<char*> argv = {exe.data()};
+        for (std::string& a : argStrings)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ASSERT_EQ(posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
     }
 

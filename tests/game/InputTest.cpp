@@ -76,16 +76,28 @@ TEST(PollKey, HeldOverManyPollsThenReleased) {
     }
 }
 
-TEST(MouseLook, HalfADegreePerUnitWrappedAndClamped) {
+TEST(MouseLook, HalfADegreePerUnitTimesSensitivityWrappedAndClamped) {
     struct Case {
         float yaw, pitch;
         int32_t dx, dy;
         float expectYaw, expectPitch;
+        double sensitivity = 1.0;
+        bool invertY = false;
     };
     const Case cases[] = {
-        {0, 0, 3, 0, 1.5f, 0},  {359.5f, 0, 2, 0, 0.5f, 0}, {10, 0, -40, 0, 350, 0},
+        {0, 0, 3, 0, 1.5f, 0},
+        {359.5f, 0, 2, 0, 0.5f, 0},
+        {10, 0, -40, 0, 350, 0},
         {0, 0, 0, -20, 0, 10},  // away from the user raises the pitch
-        {0, 80, 0, -40, 0, 90}, {0, -85, 0, 21, 0, -90},    {0, 0, 1, 1, 0.5f, -0.5f},
+        {0, 80, 0, -40, 0, 90},
+        {0, -85, 0, 21, 0, -90},
+        {0, 0, 1, 1, 0.5f, -0.5f},
+        // The player's settings scale both motions; inverted, away looks down.
+        {0, 0, 3, -4, 3, 4, 2.0},
+        {0, 0, 4, 2, 0.5f, -0.25f, 0.25},
+        {0, 0, 2, -20, 1, -10, 1.0, true},
+        {0, -85, 0, -21, 0, -90, 1.0, true},
+        {359, 0, 3, 6, 1.25f, 4.5f, 1.5, true},
     };
     for (const Case& c : cases) {
         ReplayInput mouse;
@@ -93,6 +105,8 @@ TEST(MouseLook, HalfADegreePerUnitWrappedAndClamped) {
         Vimblo3D engine;
         engine.MouseDevice = &mouse;
         VimbloInput input(keyboard, engine);
+        input.MouseSensitivity = c.sensitivity;
+        input.InvertY = c.invertY;
         CameraRecord placement;
         placement.Yaw = c.yaw;
         placement.Pitch = c.pitch;

@@ -1,0 +1,56 @@
+// The game program's settings: the command line and the file game.conf, which
+// takes the same keys ("sensitivity = 1.5"). The file is read first and the
+// command line overrides it. A bad value is a VimbloError whose message names
+// where it came from (the option, or the file and line) and what is allowed.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vimblo {
+
+struct GameOptions {
+    // The map to start at once; empty: the selection window.
+    std::string MapPath;
+    // Mouse look: degrees per unit of motion are 0.5 x Sensitivity.
+    double Sensitivity = 1.0;
+    bool InvertY = false;
+    bool Fullscreen = false;
+    // The game window's client size; 0 x 0: its designed size.
+    int Width = 0, Height = 0;
+    // Passes per second: -1 the default pace (vsync, else the display's rate),
+    // 0 uncapped, N at most N.
+    int Fps = -1;
+    bool Help = false;
+};
+
+constexpr double kMaxSensitivity = 100;
+constexpr int kMinWindowSide = 64, kMaxWindowSide = 16384;
+constexpr int kMaxFps = 1000;
+
+// The text --help prints.
+std::string GameUsage(const std::string& program);
+
+// Applies the command line (without the program's name) to `options`.
+// "--key value", "--key=value"; flags take no value ("--invert-y") unless
+// given one after "=" ("--invert-y=false"); one map path; "--" ends options.
+void ParseGameArguments(const std::vector<std::string>& args, GameOptions& options);
+
+// Applies the text of a game.conf to `options`: "key = value" lines with the
+// command line's keys less "--", flags with true/false (a bare flag is
+// true); blank lines and lines starting with '#' are skipped. `file` names
+// the file in messages.
+void ParseGameConfig(const std::string& text, const std::string& file, GameOptions& options);
+
+// Looks up an environment variable; empty optional when it is not set.
+using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
+// The real environment.
+std::optional<std::string> ProcessEnv(const char* name);
+
+// $XDG_CONFIG_HOME/vimblo/game.conf, else $HOME/.config/vimblo/game.conf;
+// "" when neither variable is set (or set empty).
+std::string GameConfigPath(const EnvLookup& env);
+
+}  // namespace vimblo
