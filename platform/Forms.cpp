@@ -535,73 +535,83 @@ void Form::HandleEvent(const SDL_Event& e) {
         case SDL_MOUSEBUTTONUP:
             HandleMouse(e);
             break;
-        case SDL_KEYDOWN: {
-            ImGuiContext* previous = ImGui::GetCurrentContext();
-            ImGui::SetCurrentContext(imgui_);
-            bool typing = ImGui::GetIO().WantTextInput;
-            ImGui::SetCurrentContext(previous);
-            SDL_Scancode sc = e.key.keysym.scancode;
-            bool enter = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
-            bool escape = sc == SDL_SCANCODE_ESCAPE;
-            if (!typing && !e.key.repeat && (enter || escape)) {
-                for (auto& c : controls_) {
-                    auto* b = dynamic_cast<CommandButton*>(c.get());
-                    if (b && b->Shown() && b->Click && (enter ? b->Default : b->Cancel)) {
-                        pump_.Post(b->Click);
-                        break;
-                    }
-                }
+        case SDL_KEYDOWN:
+            HandleKeyDown(e);
+            break;
+        case SDL_WINDOWEVENT:
+            HandleWindowEvent(e);
+            break;
+        default:
+            break;
+    }
+}
+
+// Enter and Escape click the default and cancel buttons unless a text field
+// takes them; the key also goes to the form's KeyDown and to the picture box
+// that has the focus.
+void Form::HandleKeyDown(const SDL_Event& e) {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(imgui_);
+    bool typing = ImGui::GetIO().WantTextInput;
+    ImGui::SetCurrentContext(previous);
+    SDL_Scancode sc = e.key.keysym.scancode;
+    bool enter = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
+    bool escape = sc == SDL_SCANCODE_ESCAPE;
+    if (!typing && !e.key.repeat && (enter || escape)) {
+        for (auto& c : controls_) {
+            auto* b = dynamic_cast<CommandButton*>(c.get());
+            if (b && b->Shown() && b->Click && (enter ? b->Default : b->Cancel)) {
+                pump_.Post(b->Click);
+                break;
             }
-            if (KeyDown && !e.key.repeat) {
-                if (uint8_t vk = VirtualKeyOfScanCode(sc))
-                    pump_.Post([h = KeyDown, vk] { h(vk); });
-            }
-            if (keyFocus_ && keyFocus_->KeyDown) {
-                uint8_t vk = VirtualKeyOfScanCode(sc);
-                if (vk) {
-                    pump_.Post(
-                        [h = keyFocus_->KeyDown, vk, shift = ShiftState()] { h(vk, shift); });
-                }
+        }
+    }
+    if (KeyDown && !e.key.repeat) {
+        if (uint8_t vk = VirtualKeyOfScanCode(sc))
+            pump_.Post([h = KeyDown, vk] { h(vk); });
+    }
+    if (keyFocus_ && keyFocus_->KeyDown) {
+        uint8_t vk = VirtualKeyOfScanCode(sc);
+        if (vk) {
+            pump_.Post([h = keyFocus_->KeyDown, vk, shift = ShiftState()] { h(vk, shift); });
+        }
+    }
+}
+
+void Form::HandleWindowEvent(const SDL_Event& e) {
+    switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            if (Closing)
+                pump_.Post(Closing);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (Resize) {
+                pump_.Post([h = Resize, w = e.window.data1, ch = e.window.data2 - menuBarHeight_] {
+                    h(w, ch);
+                });
             }
             break;
-        }
-        case SDL_WINDOWEVENT:
-            switch (e.window.event) {
-                case SDL_WINDOWEVENT_CLOSE:
-                    if (Closing)
-                        pump_.Post(Closing);
-                    break;
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    if (Resize) {
-                        pump_.Post([h = Resize, w = e.window.data1,
-                                    ch = e.window.data2 - menuBarHeight_] { h(w, ch); });
-                    }
-                    break;
-                case SDL_WINDOWEVENT_EXPOSED:
-                    dirty_ = true;
-                    if (Paint)
-                        pump_.Post(Paint);
-                    break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED:
-                    focused_ = true;
-                    if (relativeMouse_)
-                        SDL_SetRelativeMouseMode(SDL_TRUE);
-                    break;
-                case SDL_WINDOWEVENT_FOCUS_LOST:
-                    focused_ = false;
-                    if (relativeMouse_)
-                        SDL_SetRelativeMouseMode(SDL_FALSE);
-                    for (bool& down : mouseDown_)
-                        down = false;
-                    captured_ = nullptr;
-                    break;
-                case SDL_WINDOWEVENT_LEAVE:
-                    if (!captured_)
-                        mouseX_ = mouseY_ = -1;
-                    break;
-                default:
-                    break;
-            }
+        case SDL_WINDOWEVENT_EXPOSED:
+            dirty_ = true;
+            if (Paint)
+                pump_.Post(Paint);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            focused_ = true;
+            if (relativeMouse_)
+                SDL_SetRelativeMouseMode(SDL_TRUE);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            focused_ = false;
+            if (relativeMouse_)
+                SDL_SetRelativeMouseMode(SDL_FALSE);
+            for (bool& down : mouseDown_)
+                down = false;
+            captured_ = nullptr;
+            break;
+        case SDL_WINDOWEVENT_LEAVE:
+            if (!captured_)
+                mouseX_ = mouseY_ = -1;
             break;
         default:
             break;
@@ -759,79 +769,22 @@ void Form::DrawMenus(std::vector<MenuItem>& items, bool topLevel) {
 }
 
 void Form::DrawControls() {
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    const ImVec2 origin(0, float(menuBarHeight_));
     for (auto& owned : controls_) {
         Control& c = *owned;
         if (!c.Shown())
             continue;
-        PixelRect r = c.ClientRect();
-        ImVec2 min(origin.x + r.Left, origin.y + r.Top);
-        ImVec2 max(min.x + r.Width, min.y + r.Height);
+        const ImVec2 min = ScreenMin(c);
         ImGui::PushID(c.Name.c_str());
         switch (c.Kind) {
-            case ControlKind::kCommandButton: {
-                auto& b = static_cast<CommandButton&>(c);
-                ImGui::SetCursorScreenPos(min);
-                if (b.Default)
-                    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 2.0f);
-                // A caption wider than its button is drawn smaller to fit,
-                // as the window system's proportional font would fit it.
-                const float room = float(r.Width) - 2 * ImGui::GetStyle().FramePadding.x;
-                const float wide = ImGui::CalcTextSize(b.Caption().c_str()).x;
-                const bool shrink = wide > room && room > 0;
-                if (shrink)
-                    ImGui::SetWindowFontScale(std::max(0.6f, room / wide));
-                if (ImGui::Button(b.Caption().c_str(), ImVec2(float(r.Width), float(r.Height))) &&
-                    b.Click) {
-                    pump_.Post(b.Click);
-                }
-                if (shrink)
-                    ImGui::SetWindowFontScale(1.0f);
-                if (b.Default)
-                    ImGui::PopStyleVar();
+            case ControlKind::kCommandButton:
+                DrawCommandButton(static_cast<CommandButton&>(c));
                 break;
-            }
-            case ControlKind::kLabel: {
-                auto& l = static_cast<Label&>(c);
-                draw->PushClipRect(min, max, true);
-                float y = min.y;
-                size_t start = 0;
-                const std::string& text = l.Caption();
-                while (start <= text.size()) {
-                    size_t end = text.find('\n', start);
-                    if (end == std::string::npos)
-                        end = text.size();
-                    const char* b = text.c_str() + start;
-                    const char* e = text.c_str() + end;
-                    float tw = ImGui::CalcTextSize(b, e).x;
-                    float x = min.x;
-                    if (l.Align == TextAlign::kCentre)
-                        x = min.x + (r.Width - tw) / 2;
-                    if (l.Align == TextAlign::kRight)
-                        x = max.x - tw;
-                    draw->AddText(ImVec2(float(int(x)), y), kBlack, b, e);
-                    y += kFontSize + 2;
-                    start = end + 1;
-                }
-                draw->PopClipRect();
+            case ControlKind::kLabel:
+                DrawLabel(static_cast<Label&>(c));
                 break;
-            }
-            case ControlKind::kFrame: {
-                // An etched border with the caption set into its top edge.
-                float top = min.y + kFontSize / 2;
-                draw->AddRect(ImVec2(min.x, top), ImVec2(max.x - 1, max.y - 1), kShadow);
-                draw->AddRect(ImVec2(min.x + 1, top + 1), max, kHighlight);
-                if (!c.Caption().empty()) {
-                    ImVec2 ts = ImGui::CalcTextSize(c.Caption().c_str());
-                    ImVec2 at(min.x + 8, min.y);
-                    draw->AddRectFilled(ImVec2(at.x - 2, at.y),
-                                        ImVec2(at.x + ts.x + 2, at.y + ts.y),
-                                        ImGui::GetColorU32(ImGuiCol_WindowBg));
-                    draw->AddText(at, kBlack, c.Caption().c_str());
-                }
+            case ControlKind::kFrame:
+                DrawFrame(c);
                 break;
-            }
             case ControlKind::kPictureBox:
                 DrawPictureBox(static_cast<PictureBox&>(c));
                 break;
@@ -845,6 +798,78 @@ void Form::DrawControls() {
                 break;
         }
         ImGui::PopID();
+    }
+}
+
+ImVec2 Form::ScreenMin(const Control& c) const {
+    PixelRect r = c.ClientRect();
+    return ImVec2(float(r.Left), float(r.Top + menuBarHeight_));
+}
+
+void Form::DrawCommandButton(CommandButton& b) {
+    PixelRect r = b.ClientRect();
+    ImGui::SetCursorScreenPos(ScreenMin(b));
+    if (b.Default)
+        ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 2.0f);
+    // A caption wider than its button is drawn smaller to fit,
+    // as the window system's proportional font would fit it.
+    const float room = float(r.Width) - 2 * ImGui::GetStyle().FramePadding.x;
+    const float wide = ImGui::CalcTextSize(b.Caption().c_str()).x;
+    const bool shrink = wide > room && room > 0;
+    if (shrink)
+        ImGui::SetWindowFontScale(std::max(0.6f, room / wide));
+    if (ImGui::Button(b.Caption().c_str(), ImVec2(float(r.Width), float(r.Height))) && b.Click) {
+        pump_.Post(b.Click);
+    }
+    if (shrink)
+        ImGui::SetWindowFontScale(1.0f);
+    if (b.Default)
+        ImGui::PopStyleVar();
+}
+
+void Form::DrawLabel(Label& l) {
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    PixelRect r = l.ClientRect();
+    const ImVec2 min = ScreenMin(l);
+    const ImVec2 max(min.x + r.Width, min.y + r.Height);
+    draw->PushClipRect(min, max, true);
+    float y = min.y;
+    size_t start = 0;
+    const std::string& text = l.Caption();
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const char* b = text.c_str() + start;
+        const char* e = text.c_str() + end;
+        float tw = ImGui::CalcTextSize(b, e).x;
+        float x = min.x;
+        if (l.Align == TextAlign::kCentre)
+            x = min.x + (r.Width - tw) / 2;
+        if (l.Align == TextAlign::kRight)
+            x = max.x - tw;
+        draw->AddText(ImVec2(float(int(x)), y), kBlack, b, e);
+        y += kFontSize + 2;
+        start = end + 1;
+    }
+    draw->PopClipRect();
+}
+
+// An etched border with the caption set into its top edge.
+void Form::DrawFrame(Control& c) {
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    PixelRect r = c.ClientRect();
+    const ImVec2 min = ScreenMin(c);
+    const ImVec2 max(min.x + r.Width, min.y + r.Height);
+    float top = min.y + kFontSize / 2;
+    draw->AddRect(ImVec2(min.x, top), ImVec2(max.x - 1, max.y - 1), kShadow);
+    draw->AddRect(ImVec2(min.x + 1, top + 1), max, kHighlight);
+    if (!c.Caption().empty()) {
+        ImVec2 ts = ImGui::CalcTextSize(c.Caption().c_str());
+        ImVec2 at(min.x + 8, min.y);
+        draw->AddRectFilled(ImVec2(at.x - 2, at.y), ImVec2(at.x + ts.x + 2, at.y + ts.y),
+                            ImGui::GetColorU32(ImGuiCol_WindowBg));
+        draw->AddText(at, kBlack, c.Caption().c_str());
     }
 }
 

@@ -32,6 +32,7 @@
 
 struct SDL_Window;
 struct ImGuiContext;
+struct ImVec2;
 
 namespace vimblo {
 
@@ -237,6 +238,11 @@ class Form : public RenderTarget, public WindowEventSink {
     void BuildControls(const FormLayout& layout);
     void RenderFrame(bool swap);
     void DrawControls();
+    // The top-left corner of a control in window coordinates (below the menu bar).
+    ImVec2 ScreenMin(const Control& control) const;
+    void DrawCommandButton(CommandButton& button);
+    void DrawLabel(Label& label);
+    void DrawFrame(Control& frame);
     void DrawMenus(std::vector<MenuItem>& items, bool topLevel);
     void DrawPictureBox(PictureBox& box);
     void DrawFolderList(FolderListControl& list);
@@ -244,6 +250,8 @@ class Form : public RenderTarget, public WindowEventSink {
     PictureBox* PictureAt(int x, int y);
     int ShiftState() const;
     void HandleMouse(const SDL_Event& event);
+    void HandleKeyDown(const SDL_Event& event);
+    void HandleWindowEvent(const SDL_Event& event);
     void CheckScreenshotRequest(bool haveFreshFrame);
     void WriteScreenshot();
     // Saves and restores the GL and ImGui contexts around the form's own use.
