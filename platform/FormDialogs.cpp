@@ -68,6 +68,60 @@ int Px(int pixels) {
     return pixels * kTwipsPerPixel;
 }
 
+// Where a file dialog opens: the folder of the given path, else the working
+// folder; the name field starts with the given file name.
+struct StartPlace {
+    std::string Folder;
+    std::string Name;
+};
+
+StartPlace StartingPlace(const std::string& fileName) {
+    StartPlace start{NormaliseFolder(""), fileName};
+    if (!fileName.empty()) {
+        std::error_code ec;
+        fs::path p(fileName);
+        if (p.has_parent_path() && fs::is_directory(p.parent_path(), ec)) {
+            start.Folder = NormaliseFolder(p.parent_path().string());
+            start.Name = p.filename().string();
+        }
+    }
+    return start;
+}
+
+// The controls of the open and save dialogs; the name field and the type
+// list are drawn by the dialog itself.
+FormLayout FileDialogLayout(bool save, const std::vector<FileFilter>& filters) {
+    auto control = [](const char* n, ControlKind kind, const char* caption, TwipsRect r) {
+        ControlLayout c;
+        c.Name = n;
+        c.Kind = kind;
+        c.Caption = caption;
+        c.Bounds = r;
+        return c;
+    };
+    FormLayout layout;
+    layout.Name = save ? "SaveDialog" : "OpenDialog";
+    layout.Caption = save ? "Save As" : "Open";
+    layout.WidthTwips = Px(440);
+    layout.HeightTwips = Px(300);
+    layout.Controls = {
+        control("lblFolder", ControlKind::kLabel, "", {Px(10), Px(8), Px(420), Px(15)}),
+        control("dirDialog", ControlKind::kFolderList, "", {Px(10), Px(28), Px(200), Px(180)}),
+        control("fleDialog", ControlKind::kFileList, filters[0].Pattern.c_str(),
+                {Px(220), Px(28), Px(210), Px(180)}),
+        control("lblName", ControlKind::kLabel, "File name:", {Px(10), Px(220), Px(90), Px(15)}),
+        control("lblType", ControlKind::kLabel,
+                "Files of type:", {Px(10), Px(246), Px(100), Px(15)}),
+        control("cmdOK", ControlKind::kCommandButton, save ? "Save" : "Open",
+                {Px(350), Px(216), Px(80), Px(22)}),
+        control("cmdCancel", ControlKind::kCommandButton, "Cancel",
+                {Px(350), Px(242), Px(80), Px(22)}),
+    };
+    layout.Controls[5].Default = true;
+    layout.Controls[6].Cancel = true;
+    return layout;
+}
+
 }  // namespace
 
 void FormDialogs::MessageBox(const std::string& text) {
@@ -121,54 +175,15 @@ std::optional<std::string> FormDialogs::ShowSave(const std::string& filter,
 std::optional<std::string> FormDialogs::ShowFileDialog(bool save, const std::string& filter,
                                                        const std::string& fileName) {
     const std::vector<FileFilter> filters = ParseFilter(filter);
-
-    // Start in the folder of the given path, else in the working folder.
-    std::error_code ec;
-    std::string folder = NormaliseFolder("");
-    std::string name = fileName;
-    if (!fileName.empty()) {
-        fs::path p(fileName);
-        if (p.has_parent_path() && fs::is_directory(p.parent_path(), ec)) {
-            folder = NormaliseFolder(p.parent_path().string());
-            name = p.filename().string();
-        }
-    }
-
-    auto control = [](const char* n, ControlKind kind, const char* caption, TwipsRect r) {
-        ControlLayout c;
-        c.Name = n;
-        c.Kind = kind;
-        c.Caption = caption;
-        c.Bounds = r;
-        return c;
-    };
-    FormLayout layout;
-    layout.Name = save ? "SaveDialog" : "OpenDialog";
-    layout.Caption = save ? "Save As" : "Open";
-    layout.WidthTwips = Px(440);
-    layout.HeightTwips = Px(300);
-    layout.Controls = {
-        control("lblFolder", ControlKind::kLabel, "", {Px(10), Px(8), Px(420), Px(15)}),
-        control("dirDialog", ControlKind::kFolderList, "", {Px(10), Px(28), Px(200), Px(180)}),
-        control("fleDialog", ControlKind::kFileList, filters[0].Pattern.c_str(),
-                {Px(220), Px(28), Px(210), Px(180)}),
-        control("lblName", ControlKind::kLabel, "File name:", {Px(10), Px(220), Px(90), Px(15)}),
-        control("lblType", ControlKind::kLabel,
-                "Files of type:", {Px(10), Px(246), Px(100), Px(15)}),
-        control("cmdOK", ControlKind::kCommandButton, save ? "Save" : "Open",
-                {Px(350), Px(216), Px(80), Px(22)}),
-        control("cmdCancel", ControlKind::kCommandButton, "Cancel",
-                {Px(350), Px(242), Px(80), Px(22)}),
-    };
-    layout.Controls[5].Default = true;
-    layout.Controls[6].Cancel = true;
+    const StartPlace start = StartingPlace(fileName);
+    const FormLayout layout = FileDialogLayout(save, filters);
 
     Form form(pump_, layout);
     auto& dir = form.FolderListNamed("dirDialog");
     auto& files = form.FileListNamed("fleDialog");
     auto& lblFolder = form.LabelControl("lblFolder");
     char nameBuffer[1024] = {};
-    std::strncpy(nameBuffer, name.c_str(), sizeof nameBuffer - 1);
+    std::strncpy(nameBuffer, start.Name.c_str(), sizeof nameBuffer - 1);
     int filterIndex = 0;
     bool done = false;
     std::optional<std::string> result;
@@ -178,7 +193,7 @@ std::optional<std::string> FormDialogs::ShowFileDialog(bool save, const std::str
         files.List.SetPath(dir.List.Path());
         lblFolder.SetCaption(dir.List.Path());
     };
-    setFolder(folder);
+    setFolder(start.Folder);
     dir.Change = [&] { setFolder(dir.List.Path()); };
     files.Click = [&] {
         std::strncpy(nameBuffer, files.List.FileName().c_str(), sizeof nameBuffer - 1);
@@ -191,6 +206,7 @@ std::optional<std::string> FormDialogs::ShowFileDialog(bool save, const std::str
         if (p.is_relative())
             p = fs::path(dir.List.Path()) / p;
         // A folder typed as the name opens that folder.
+        std::error_code ec;
         if (fs::is_directory(p, ec)) {
             setFolder(p.string());
             nameBuffer[0] = 0;
