@@ -13,7 +13,7 @@ namespace vimblo {
 
 namespace {
 
-// SlotMap covers library slots 0..1000.
+// The slot map covers library slots 0..1000.
 constexpr int kSlotMapTop = 1000;
 constexpr float kProgressLineHeight = 13;
 
@@ -56,8 +56,72 @@ std::string MapCompiler::CheckLevel() const {
     return {};
 }
 
-bool MapCompiler::CompileMap(const std::string& path) {
+// Quads from the buffers, with all eight stored texture coordinates; the
+// library slots they use are marked.
+void MapCompiler::CompileBuffers(SlotMap& slotMap) {
     Editor& e = editor_;
+    PrintProgress("Proccesing Buffers");
+    std::vector<CompiledBuffer>& compiled = e.Engine.CompiledBuffers;
+    compiled.resize(size_t(e.NumBuffers) + 1);
+    compiled[0] = CompiledBuffer{};
+    for (int i = 1; i <= e.NumBuffers; ++i) {
+        const BufferRecord& r = e.Buffers[size_t(i)];
+        CompiledBuffer& c = compiled[size_t(i)];
+        uint32_t colours[4] = {c.Vertex[0].Colour, c.Vertex[1].Colour, c.Vertex[2].Colour,
+                               c.Vertex[3].Colour};
+        c = CompileBuffer(r, c.TextureIndex);
+        for (int k = 0; k < 4; ++k)
+            c.Vertex[k].Colour = colours[k];
+        slotMap[size_t(r.TextureIndex)] = 1;
+    }
+    PrintProgress("OK");
+    PrintProgress("");
+}
+
+// Only the used textures, renumbered in slot order.
+void MapCompiler::RenumberTextures(SlotMap& slotMap, CompiledMap& out) {
+    Editor& e = editor_;
+    PrintProgress("Proccesing Textures");
+    int16_t k = 0;
+    const int lastSlot = std::min<int>(e.LibraryTop(), kSlotMapTop);
+    for (int s = 0; s <= lastSlot; ++s) {
+        if (slotMap[size_t(s)] != 1)
+            continue;
+        slotMap[size_t(s)] = k;
+        out.TextureNames.push_back(e.TextureNames[size_t(s)]);
+        ++k;
+    }
+    out.Header.TextureCount = int16_t(k - 1);
+    PrintProgress(std::to_string(k) + " Textures OK");
+    PrintProgress("");
+}
+
+void MapCompiler::FinishBuffers(const SlotMap& slotMap, CompiledMap& out) {
+    Editor& e = editor_;
+    std::vector<CompiledBuffer>& compiled = e.Engine.CompiledBuffers;
+    PrintProgress("Finishing Buffers");
+    for (int i = 1; i <= e.NumBuffers; ++i) {
+        compiled[size_t(i)].TextureIndex = slotMap[size_t(e.Buffers[size_t(i)].TextureIndex)];
+    }
+    out.Header.BufferCount = e.NumBuffers;
+    out.Buffers.assign(compiled.begin(), compiled.begin() + e.NumBuffers + 1);
+    PrintProgress(std::to_string(e.NumBuffers) + " Buffers OK");
+    PrintProgress("");
+}
+
+// Only the entities that exist, whole and in slot order.
+void MapCompiler::CollectEntities(CompiledMap& out) {
+    Editor& e = editor_;
+    PrintProgress("Proccesing Entities");
+    out.Entities.assign(1, EntityRecord{});
+    for (int i = 1; i <= e.NumEntities; ++i) {
+        if (e.Entities[size_t(i)].Kind != 0)
+            out.Entities.push_back(e.Entities[size_t(i)]);
+    }
+    out.Header.EntityCount = int16_t(out.Entities.size() - 1);
+}
+
+bool MapCompiler::CompileMap(const std::string& path) {
     problem_ = CheckLevel();
     if (!problem_.empty())
         return false;
@@ -68,60 +132,12 @@ bool MapCompiler::CompileMap(const std::string& path) {
     PrintProgress("");
 
     CompiledMap out;
-    out.Header = e.Header;
-
-    // Quads from the buffers, with all eight stored texture coordinates; the
-    // library slots they use are marked.
-    PrintProgress("Proccesing Buffers");
-    std::vector<CompiledBuffer>& compiled = e.Engine.CompiledBuffers;
-    compiled.resize(size_t(e.NumBuffers) + 1);
-    compiled[0] = CompiledBuffer{};
-    int16_t slotMap[kSlotMapTop + 1] = {};
-    for (int i = 1; i <= e.NumBuffers; ++i) {
-        const BufferRecord& r = e.Buffers[size_t(i)];
-        CompiledBuffer& c = compiled[size_t(i)];
-        uint32_t colours[4] = {c.Vertex[0].Colour, c.Vertex[1].Colour, c.Vertex[2].Colour,
-                               c.Vertex[3].Colour};
-        c = CompileBuffer(r, c.TextureIndex);
-        for (int k = 0; k < 4; ++k)
-            c.Vertex[k].Colour = colours[k];
-        slotMap[r.TextureIndex] = 1;
-    }
-    PrintProgress("OK");
-    PrintProgress("");
-
-    // Only the used textures, renumbered in slot order.
-    PrintProgress("Proccesing Textures");
-    int16_t k = 0;
-    const int lastSlot = std::min<int>(e.LibraryTop(), kSlotMapTop);
-    for (int s = 0; s <= lastSlot; ++s) {
-        if (slotMap[s] != 1)
-            continue;
-        slotMap[s] = k;
-        out.TextureNames.push_back(e.TextureNames[size_t(s)]);
-        ++k;
-    }
-    out.Header.TextureCount = int16_t(k - 1);
-    PrintProgress(std::to_string(k) + " Textures OK");
-    PrintProgress("");
-
-    PrintProgress("Finishing Buffers");
-    for (int i = 1; i <= e.NumBuffers; ++i) {
-        compiled[size_t(i)].TextureIndex = slotMap[e.Buffers[size_t(i)].TextureIndex];
-    }
-    out.Header.BufferCount = e.NumBuffers;
-    out.Buffers.assign(compiled.begin(), compiled.begin() + e.NumBuffers + 1);
-    PrintProgress(std::to_string(e.NumBuffers) + " Buffers OK");
-    PrintProgress("");
-
-    // Only the entities that exist, whole and in slot order.
-    PrintProgress("Proccesing Entities");
-    out.Entities.assign(1, EntityRecord{});
-    for (int i = 1; i <= e.NumEntities; ++i) {
-        if (e.Entities[size_t(i)].Kind != 0)
-            out.Entities.push_back(e.Entities[size_t(i)]);
-    }
-    out.Header.EntityCount = int16_t(out.Entities.size() - 1);
+    out.Header = editor_.Header;
+    SlotMap slotMap{};
+    CompileBuffers(slotMap);
+    RenumberTextures(slotMap, out);
+    FinishBuffers(slotMap, out);
+    CollectEntities(out);
 
     PrintProgress("");
     PrintProgress("Proccesing Lights");

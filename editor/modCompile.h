@@ -2,6 +2,8 @@
 // fixed sequence of progress lines into the editor's progress box.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -10,6 +12,7 @@
 namespace vimblo {
 
 class Editor;
+struct CompiledMap;
 
 class MapCompiler {
   public:
@@ -33,8 +36,17 @@ class MapCompiler {
     void PrintProgress(const std::string& text);
 
   private:
+    // Library slots 0..1000: first marks of the slots in use, then each used
+    // slot's index among the compiled map's textures.
+    using SlotMap = std::array<int16_t, 1001>;
+
     // Empty when the level can be compiled, else why not.
     std::string CheckLevel() const;
+    // The steps of CompileMap, in order.
+    void CompileBuffers(SlotMap& slotMap);
+    void RenumberTextures(SlotMap& slotMap, CompiledMap& out);
+    void FinishBuffers(const SlotMap& slotMap, CompiledMap& out);
+    void CollectEntities(CompiledMap& out);
     uint32_t Ticks();
     static std::string TimeOfDay();
 
