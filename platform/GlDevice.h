@@ -97,6 +97,15 @@ class GlDevice : public Device {
         int32_t indexCount = 0;
     };
 
+    // The 24-byte vertex of format 322.
+    static constexpr uint32_t kFormat322Stride = 24;
+
+    // The steps of Create: the size is checked, then the framebuffer made,
+    // then the programs linked; ResetState gives the device's defaults.
+    void CheckBackBufferSize(int width, int height);
+    void MakeBackBuffer();
+    void LinkPrograms();
+    void ResetState();
     void RequireCreated(const char* operation) const;
     void MakeCurrent();
     // Binds the framebuffer, program, sampler and fixed state: at every
@@ -118,6 +127,7 @@ class GlDevice : public Device {
     // A new array for the group, of this size and number of layers, holding
     // its textures; false (the group unchanged) when GL or the limits refuse.
     bool ResizeGroup(TextureGroup& group, int width, int height, size_t capacity);
+    void AssignRunLayers(const std::vector<TexturedRun>& runs, VertexBuffer& vb);
     void DrawLayeredRuns(const TextureGroup& group, const VertexBuffer& vb,
                          const std::vector<int32_t>& firsts, const std::vector<int32_t>& counts);
 
