@@ -220,6 +220,74 @@ struct XBound {
     double At0, PerRow;
 };
 
+Transform TransformOf(const Matrix& viewProjection, int width, int height) {
+    Transform transform;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            transform.M[r][c] = viewProjection.m[r][c];
+            transform.Abs[r][c] = std::fabs(viewProjection.m[r][c]);
+        }
+    }
+    transform.HalfWidth = float(width / 2.0);
+    transform.HalfHeight = float(height / 2.0);
+    return transform;
+}
+
+// A quad on screen: its projected vertices, its two triangles' corners, and
+// per triangle whether it draws and whether its depth slopes are known.
+struct QuadShape {
+    ScreenQuad S;
+    bool Strip;
+    int Vertices;
+    int Corners[2][3];
+    bool Draws[2], Usable[2];
+    unsigned Bits[2];
+    double SlopeA[2], SlopeB[2];
+    bool AllUsable;
+    Extent All;
+};
+
+// The quad of the six vertices at v, projected.
+void FillShape(const BufferVertex* v, const Transform& transform, QuadShape& q) {
+    // The strip's second triangle repeats two vertices of the first:
+    // four vertices then, else six.
+    ScreenQuad& s = q.S;
+    q.Strip = SamePlace(v[3].Pos, v[2].Pos) && SamePlace(v[4].Pos, v[1].Pos);
+    q.Vertices = 4;
+    const int corners[2][3] = {{0, 1, 2}, {2, 1, 3}};
+    std::memcpy(q.Corners, corners, sizeof corners);
+    if (q.Strip) {
+        const Vector3* four[4] = {&v[0].Pos, &v[1].Pos, &v[2].Pos, &v[5].Pos};
+        ProjectFour(four, transform, s, 0);
+    } else {
+        const Vector3* four[4] = {&v[0].Pos, &v[1].Pos, &v[2].Pos, &v[3].Pos};
+        const Vector3* two[4] = {&v[4].Pos, &v[5].Pos, &v[5].Pos, &v[5].Pos};
+        ProjectFour(four, transform, s, 0);
+        ProjectFour(two, transform, s, 4);
+        q.Vertices = 6;
+        q.Corners[1][0] = 3;
+        q.Corners[1][1] = 4;
+        q.Corners[1][2] = 5;
+    }
+    // Per triangle: whether it can draw at all (two vertices in one place
+    // give the device a triangle of no area whatever its rounding), and
+    // its depth slopes when all its vertices are usable.
+    const bool middle = !SamePlace(v[1].Pos, v[2].Pos);  // the strip's shared edge
+    q.Draws[0] = middle && !SamePlace(v[0].Pos, v[1].Pos) && !SamePlace(v[0].Pos, v[2].Pos);
+    q.Draws[1] = (q.Strip ? middle : !SamePlace(v[3].Pos, v[4].Pos)) &&
+                 !SamePlace(v[4].Pos, v[5].Pos) && !SamePlace(v[3].Pos, v[5].Pos);
+    for (int t = 0; t < 2; ++t) {
+        q.Bits[t] = 1u << q.Corners[t][0] | 1u << q.Corners[t][1] | 1u << q.Corners[t][2];
+        q.Usable[t] = q.Draws[t] && (s.Usable & q.Bits[t]) == q.Bits[t] &&
+                      SlopesOf(s, q.Corners[t], q.SlopeA[t], q.SlopeB[t]);
+    }
+    // All the vertices count for the bounds (those of a triangle that
+    // draws nothing too: that only widens them), so all must be usable.
+    const unsigned lanes = (1u << q.Vertices) - 1;
+    q.AllUsable = (s.Usable & lanes) == lanes;
+    q.All = ExtentOf(s, lanes);
+}
+
 }  // namespace
 
 // A convex polygon of one quad (a triangle, or both when they make one):
@@ -244,6 +312,8 @@ struct OcclusionCuller::Occludee {
     double Below;
     int X0, Y0, X1, Y1;
 };
+
+struct OcclusionCuller::Shape : QuadShape {};
 
 OcclusionCuller::OcclusionCuller() = default;
 OcclusionCuller::~OcclusionCuller() = default;
@@ -316,6 +386,115 @@ bool OcclusionCuller::Hidden(const Occludee& e) const {
     return true;
 }
 
+// As an occludee: the pixel centres its triangles could cover (its
+// bounding rectangle grown by the margin), and the least depth it
+// could write at any of them: its vertex depths may be off by
+// DepthError (twice that a little outside the triangle), the plane
+// is taken up to the depth reach (and the screen error) away, and
+// the device interpolates in float.
+void OcclusionCuller::AsOccludee(const Shape& q, Occludee& e) const {
+    const int width = width_, height = height_;
+    const Extent& all = q.All;
+    e.Testable = false;
+    if (q.AllUsable && (q.Draws[0] || q.Draws[1]) && q.Usable[0] == q.Draws[0] &&
+        q.Usable[1] == q.Draws[1]) {
+        double steepest = 0;
+        for (int t = 0; t < 2; ++t) {
+            if (q.Draws[t])
+                steepest = std::max(steepest, std::fabs(q.SlopeA[t]) + std::fabs(q.SlopeB[t]));
+        }
+        // Pixels x0..x1, y0..y1, clamped to the viewport first.
+        const double m = kCoverMargin + all.ScreenError;
+        e.X0 = CeilOf(std::clamp(all.MinX - m - 0.5, 0.0, double(width)));
+        e.X1 = FloorOf(std::clamp(all.MaxX + m - 0.5, -1.0, width - 1.0) + 1) - 1;
+        e.Y0 = CeilOf(std::clamp(all.MinY - m - 0.5, 0.0, double(height)));
+        e.Y1 = FloorOf(std::clamp(all.MaxY + m - 0.5, -1.0, height - 1.0) + 1) - 1;
+        e.Below = all.Nearest - 2 * double(all.DepthError) - kDotError -
+                  steepest * (kDepthReach + all.ScreenError +
+                              kDotError * InterpolationReach(all, width, height)) -
+                  kDepthMargin;
+        e.Testable = e.X0 <= e.X1 && e.Y0 <= e.Y1 && e.Below > 0;
+    }
+}
+
+// As an occluder: the quad as one convex polygon when its two
+// triangles make one, else each usable triangle on its own.
+void OcclusionCuller::AddOccluders(const Shape& q) {
+    if (!(q.Strip && q.Usable[0] && q.Usable[1] && AddOccluder(q, kWholeQuad))) {
+        for (int t = 0; t < 2; ++t) {
+            if (q.Usable[t])
+                AddOccluder(q, t);
+        }
+    }
+}
+
+// One convex polygon of the quad: both triangles (kWholeQuad) or one; none
+// that is small on screen, or off it. False when the polygon is not convex.
+bool OcclusionCuller::AddOccluder(const Shape& q, int triangle) {
+    const bool whole = triangle == kWholeQuad;
+    const int quadLoop[4] = {q.Corners[0][0], q.Corners[0][1], q.Corners[1][2], q.Corners[0][2]};
+    const int* loop = whole ? quadLoop : q.Corners[triangle];
+    const int n = whole ? 4 : 3;
+    const int first = whole ? 0 : triangle, second = whole ? 1 : triangle;
+    const Extent x = whole || q.AllUsable ? q.All : ExtentOf(q.S, q.Bits[triangle]);
+    const int width = width_, height = height_;
+    const ScreenQuad& s = q.S;
+    if (x.MaxX - x.MinX < kMinOccluderSize || x.MaxY - x.MinY < kMinOccluderSize || x.MaxX < 0 ||
+        x.MinX > width || x.MaxY < 0 || x.MinY > height)
+        return true;
+    Edge edges[4];
+    if (!EdgesOf(s, loop, n, n == 4, edges))
+        return false;
+    const double margin = kCoverMargin + x.ScreenError;
+    // Rows whose centres lie inside the bounding box by the margin;
+    // an edge along a row bounds the rows instead of the columns.
+    double lowY = x.MinY + margin, highY = x.MaxY - margin;
+    Occluder o;
+    int lefts = 0, rights = 0;
+    for (int k = 0; k < n; ++k) {
+        const Edge& g = edges[k];
+        if (std::fabs(g.Nx) > 1e-9) {
+            // Nx x + Ny (j + 1/2) + C >= margin, solved for x.
+            const XBound b{(margin - g.C - 0.5 * g.Ny) / g.Nx, -g.Ny / g.Nx};
+            (g.Nx > 0 ? o.Left[lefts++] : o.Right[rights++]) = b;
+        } else {
+            // Nx x, for x inside the viewport, is at most |Nx| (width + 1).
+            const double y = (margin + std::fabs(g.Nx) * (width + 1) - g.C) / g.Ny;
+            if (g.Ny > 0)
+                lowY = std::max(lowY, y);
+            else
+                highY = std::min(highY, y);
+        }
+    }
+    o.FirstRow = int(std::clamp(std::ceil(lowY - 0.5), 0.0, double(height)));
+    o.LastRow = int(std::clamp(std::floor(highY - 0.5), -1.0, double(height - 1)));
+    if (o.FirstRow > o.LastRow || lefts == 0 || rights == 0)
+        return true;
+    for (; lefts < 3; ++lefts)
+        o.Left[lefts] = XBound{-kInfinity, 0};
+    for (; rights < 3; ++rights)
+        o.Right[rights] = XBound{kInfinity, 0};
+    o.FirstTileX = int(std::clamp(std::floor(double(x.MinX) / kTile), 0.0, double(tilesX_ - 1)));
+    o.LastTileX = int(std::clamp(std::floor(double(x.MaxX) / kTile), 0.0, double(tilesX_ - 1)));
+    const double reach = InterpolationReach(x, width, height);
+    for (int p = 0; p < 2; ++p) {
+        const int t = p == 0 ? first : second, c = q.Corners[t][0];
+        Plane& pl = o.Planes[p];
+        pl.A = q.SlopeA[t];
+        pl.B = q.SlopeB[t];
+        pl.C = s.D[c] - pl.A * s.X[c] - pl.B * s.Y[c];
+        pl.Error = 2 * double(x.DepthError) +
+                   kDotError * (1 + (std::fabs(pl.A) + std::fabs(pl.B)) * reach);
+    }
+    o.Reach = kDepthReach + x.ScreenError;
+    o.Nearest = x.Nearest;
+    // Nearest first, so that the tiles they fill let the occluders
+    // behind them be passed over.
+    order_.push_back(uint64_t(std::bit_cast<uint32_t>(x.Nearest)) << 32 | occluders_.size());
+    occluders_.push_back(o);
+    return true;
+}
+
 void OcclusionCuller::Cull(const Matrix& viewProjection, int width, int height,
                            std::span<const BufferVertex> batchVertices,
                            const std::vector<uint32_t>& quads, std::vector<uint8_t>& hidden) {
@@ -327,172 +506,15 @@ void OcclusionCuller::Cull(const Matrix& viewProjection, int width, int height,
                               " lies outside the batch of " + std::to_string(quadCount) + " quads");
         }
     }
-    if (width <= 0 || height <= 0)
+    if (!StartFrame(width, height, quads.size()))
         return;
-    const size_t tilesX = (size_t(width) + kTile - 1) / kTile;
-    const size_t tilesY = (size_t(height) + kTile - 1) / kTile;
-    if (tilesX * tilesY > kMaxTiles)
-        return;
-    width_ = width;
-    height_ = height;
-    tilesX_ = int(tilesX);
-    tilesY_ = int(tilesY);
-    tiles_.assign(tilesX * tilesY, 1.0f);
-    occludees_.resize(quads.size());
-    occluders_.clear();
-    order_.clear();
-
-    Transform transform;
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            transform.M[r][c] = viewProjection.m[r][c];
-            transform.Abs[r][c] = std::fabs(viewProjection.m[r][c]);
-        }
-    }
-    transform.HalfWidth = float(width / 2.0);
-    transform.HalfHeight = float(height / 2.0);
-
+    const Transform transform = TransformOf(viewProjection, width, height);
     for (size_t i = 0; i < quads.size(); ++i) {
-        const BufferVertex* v = &batchVertices[size_t(quads[i]) * 6];
-        // The strip's second triangle repeats two vertices of the first:
-        // four vertices then, else six.
-        ScreenQuad s;
-        const bool strip = SamePlace(v[3].Pos, v[2].Pos) && SamePlace(v[4].Pos, v[1].Pos);
-        int vertices = 4;
-        int corners[2][3] = {{0, 1, 2}, {2, 1, 3}};
-        if (strip) {
-            const Vector3* four[4] = {&v[0].Pos, &v[1].Pos, &v[2].Pos, &v[5].Pos};
-            ProjectFour(four, transform, s, 0);
-        } else {
-            const Vector3* four[4] = {&v[0].Pos, &v[1].Pos, &v[2].Pos, &v[3].Pos};
-            const Vector3* two[4] = {&v[4].Pos, &v[5].Pos, &v[5].Pos, &v[5].Pos};
-            ProjectFour(four, transform, s, 0);
-            ProjectFour(two, transform, s, 4);
-            vertices = 6;
-            corners[1][0] = 3;
-            corners[1][1] = 4;
-            corners[1][2] = 5;
-        }
-        // Per triangle: whether it can draw at all (two vertices in one place
-        // give the device a triangle of no area whatever its rounding), and
-        // its depth slopes when all its vertices are usable.
-        bool draws[2], usable[2];
-        unsigned bits[2];
-        double slopeA[2], slopeB[2];
-        const bool middle = !SamePlace(v[1].Pos, v[2].Pos);  // the strip's shared edge
-        draws[0] = middle && !SamePlace(v[0].Pos, v[1].Pos) && !SamePlace(v[0].Pos, v[2].Pos);
-        draws[1] = (strip ? middle : !SamePlace(v[3].Pos, v[4].Pos)) &&
-                   !SamePlace(v[4].Pos, v[5].Pos) && !SamePlace(v[3].Pos, v[5].Pos);
-        for (int t = 0; t < 2; ++t) {
-            bits[t] = 1u << corners[t][0] | 1u << corners[t][1] | 1u << corners[t][2];
-            usable[t] = draws[t] && (s.Usable & bits[t]) == bits[t] &&
-                        SlopesOf(s, corners[t], slopeA[t], slopeB[t]);
-        }
-        // All the vertices count for the bounds (those of a triangle that
-        // draws nothing too: that only widens them), so all must be usable.
-        const unsigned lanes = (1u << vertices) - 1;
-        const bool allUsable = (s.Usable & lanes) == lanes;
-        const Extent all = ExtentOf(s, lanes);
-
-        // As an occludee: the pixel centres its triangles could cover (its
-        // bounding rectangle grown by the margin), and the least depth it
-        // could write at any of them: its vertex depths may be off by
-        // DepthError (twice that a little outside the triangle), the plane
-        // is taken up to the depth reach (and the screen error) away, and
-        // the device interpolates in float.
-        Occludee& e = occludees_[i];
-        e.Testable = false;
-        if (allUsable && (draws[0] || draws[1]) && usable[0] == draws[0] && usable[1] == draws[1]) {
-            double steepest = 0;
-            for (int t = 0; t < 2; ++t) {
-                if (draws[t])
-                    steepest = std::max(steepest, std::fabs(slopeA[t]) + std::fabs(slopeB[t]));
-            }
-            // Pixels x0..x1, y0..y1, clamped to the viewport first.
-            const double m = kCoverMargin + all.ScreenError;
-            e.X0 = CeilOf(std::clamp(all.MinX - m - 0.5, 0.0, double(width)));
-            e.X1 = FloorOf(std::clamp(all.MaxX + m - 0.5, -1.0, width - 1.0) + 1) - 1;
-            e.Y0 = CeilOf(std::clamp(all.MinY - m - 0.5, 0.0, double(height)));
-            e.Y1 = FloorOf(std::clamp(all.MaxY + m - 0.5, -1.0, height - 1.0) + 1) - 1;
-            e.Below = all.Nearest - 2 * double(all.DepthError) - kDotError -
-                      steepest * (kDepthReach + all.ScreenError +
-                                  kDotError * InterpolationReach(all, width, height)) -
-                      kDepthMargin;
-            e.Testable = e.X0 <= e.X1 && e.Y0 <= e.Y1 && e.Below > 0;
-        }
-
-        // As an occluder: the quad as one convex polygon when its two
-        // triangles make one, else each usable triangle on its own; none
-        // that is small on screen, or off it. False when the loop is no
-        // convex polygon.
-        auto add = [&](const int* loop, int n, int first, int second, const Extent& x) {
-            if (x.MaxX - x.MinX < kMinOccluderSize || x.MaxY - x.MinY < kMinOccluderSize ||
-                x.MaxX < 0 || x.MinX > width || x.MaxY < 0 || x.MinY > height)
-                return true;
-            Edge edges[4];
-            if (!EdgesOf(s, loop, n, n == 4, edges))
-                return false;
-            const double margin = kCoverMargin + x.ScreenError;
-            // Rows whose centres lie inside the bounding box by the margin;
-            // an edge along a row bounds the rows instead of the columns.
-            double lowY = x.MinY + margin, highY = x.MaxY - margin;
-            Occluder o;
-            int lefts = 0, rights = 0;
-            for (int k = 0; k < n; ++k) {
-                const Edge& g = edges[k];
-                if (std::fabs(g.Nx) > 1e-9) {
-                    // Nx x + Ny (j + 1/2) + C >= margin, solved for x.
-                    const XBound b{(margin - g.C - 0.5 * g.Ny) / g.Nx, -g.Ny / g.Nx};
-                    (g.Nx > 0 ? o.Left[lefts++] : o.Right[rights++]) = b;
-                } else {
-                    // Nx x, for x inside the viewport, is at most |Nx| (width + 1).
-                    const double y = (margin + std::fabs(g.Nx) * (width + 1) - g.C) / g.Ny;
-                    if (g.Ny > 0)
-                        lowY = std::max(lowY, y);
-                    else
-                        highY = std::min(highY, y);
-                }
-            }
-            o.FirstRow = int(std::clamp(std::ceil(lowY - 0.5), 0.0, double(height)));
-            o.LastRow = int(std::clamp(std::floor(highY - 0.5), -1.0, double(height - 1)));
-            if (o.FirstRow > o.LastRow || lefts == 0 || rights == 0)
-                return true;
-            for (; lefts < 3; ++lefts)
-                o.Left[lefts] = XBound{-kInfinity, 0};
-            for (; rights < 3; ++rights)
-                o.Right[rights] = XBound{kInfinity, 0};
-            o.FirstTileX =
-                int(std::clamp(std::floor(double(x.MinX) / kTile), 0.0, double(tilesX_ - 1)));
-            o.LastTileX =
-                int(std::clamp(std::floor(double(x.MaxX) / kTile), 0.0, double(tilesX_ - 1)));
-            const double reach = InterpolationReach(x, width, height);
-            for (int p = 0; p < 2; ++p) {
-                const int t = p == 0 ? first : second, c = corners[t][0];
-                Plane& pl = o.Planes[p];
-                pl.A = slopeA[t];
-                pl.B = slopeB[t];
-                pl.C = s.D[c] - pl.A * s.X[c] - pl.B * s.Y[c];
-                pl.Error = 2 * double(x.DepthError) +
-                           kDotError * (1 + (std::fabs(pl.A) + std::fabs(pl.B)) * reach);
-            }
-            o.Reach = kDepthReach + x.ScreenError;
-            o.Nearest = x.Nearest;
-            // Nearest first, so that the tiles they fill let the occluders
-            // behind them be passed over.
-            order_.push_back(uint64_t(std::bit_cast<uint32_t>(x.Nearest)) << 32 |
-                             occluders_.size());
-            occluders_.push_back(o);
-            return true;
-        };
-        const int loop[4] = {corners[0][0], corners[0][1], corners[1][2], corners[0][2]};
-        if (!(strip && usable[0] && usable[1] && add(loop, 4, 0, 1, all))) {
-            for (int t = 0; t < 2; ++t) {
-                if (usable[t])
-                    add(corners[t], 3, t, t, allUsable ? all : ExtentOf(s, bits[t]));
-            }
-        }
+        Shape q;  // fresh: projection adds to its usable bits
+        FillShape(&batchVertices[size_t(quads[i]) * 6], transform, q);
+        AsOccludee(q, occludees_[i]);
+        AddOccluders(q);
     }
-
     std::sort(order_.begin(), order_.end());
     for (uint64_t key : order_)
         Cover(occluders_[key & 0xFFFFFFFFu]);
@@ -500,6 +522,26 @@ void OcclusionCuller::Cull(const Matrix& viewProjection, int width, int height,
         if (occludees_[i].Testable && Hidden(occludees_[i]))
             hidden[i] = 1;
     }
+}
+
+// The coarse buffer for a viewport, all far; false when the viewport has no
+// pixel or is too large to cull in.
+bool OcclusionCuller::StartFrame(int width, int height, size_t candidates) {
+    if (width <= 0 || height <= 0)
+        return false;
+    const size_t tilesX = (size_t(width) + kTile - 1) / kTile;
+    const size_t tilesY = (size_t(height) + kTile - 1) / kTile;
+    if (tilesX * tilesY > kMaxTiles)
+        return false;
+    width_ = width;
+    height_ = height;
+    tilesX_ = int(tilesX);
+    tilesY_ = int(tilesY);
+    tiles_.assign(tilesX * tilesY, 1.0f);
+    occludees_.resize(candidates);
+    occluders_.clear();
+    order_.clear();
+    return true;
 }
 
 }  // namespace vimblo

@@ -38,6 +38,16 @@ class OcclusionCuller {
   private:
     struct Occluder;
     struct Occludee;
+    struct Shape;  // one candidate quad on screen
+    static constexpr int kWholeQuad = -1;
+
+    // The steps of Cull: the coarse buffer for the viewport; per candidate,
+    // its test as an occludee and what it adds as occluders; then the
+    // occluders nearest first into the buffer, and the tests.
+    bool StartFrame(int width, int height, size_t candidates);
+    void AsOccludee(const Shape& quad, Occludee& e) const;
+    void AddOccluders(const Shape& quad);
+    bool AddOccluder(const Shape& quad, int triangle);
 
     // Lowers the tiles that `o` covers whole to its depth over them.
     void Cover(const Occluder& o);
