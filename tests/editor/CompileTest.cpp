@@ -1,10 +1,7 @@
 // The map compiler: progress lines, renumbered textures, the entity filter,
 // the bytes it writes, the levels it refuses; a level built through the
-// handlers end to end; and the vimblo tool's compile as a process.
-#include <sys/wait.h>
-
+// handlers end to end.
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "editor/modCompile.h"
@@ -37,15 +34,6 @@ class CompileTest : public EditorTest {
   protected:
     CompileTest() : compiler(*ed) {
         compiler.AfterLine = [this](const std::string& line) { lines.push_back(line); };
-    }
-    void SetNames(std::vector<std::string> names) {
-        TextureLibrary lib;
-        lib.Names = std::move(names);
-        ed->SetLibrary(lib);
-    }
-    void AddBufferWithTexture(int16_t slot) {
-        ed->CurrentTexture = slot;
-        ed->AddBuffer();
     }
 
     MapCompiler compiler;
@@ -277,96 +265,6 @@ TEST_F(CompileTest, ALevelBuiltThroughTheHandlersCompilesToTheExpectedQuads) {
     EXPECT_FLOAT_EQ(q.Vertex[2].Tu, std::sqrt(45.0f) / 4);
     EXPECT_EQ(m.Buffers[2].TextureIndex, 1);
     EXPECT_EQ(m.Buffers[2].Corner[2].X, -5.0f);
-}
-
-// ---- vimblo compile as a process -------------------------------------------
-
-struct RunResult {
-    int exitCode;
-    std::string out, err;
-};
-
-RunResult RunVimblo(const std::string& args, const TempDir& dir) {
-    const char* bin = std::getenv("VIMBLO_BIN");
-    std::string exe = std::string(bin ? bin : "bin") + "/vimblo";
-    std::string cmd =
-        "'" + exe + "' " + args + " >'" + (dir / "stdout") + "' 2>'" + (dir / "stderr") + "'";
-    int status = std::system(cmd.c_str());
-    auto text = [](const std::string& path) {
-        std::vector<uint8_t> b = ReadBytes(path);
-        return std::string(b.begin(), b.end());
-    };
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(dir / "stdout"),
-            text(dir / "stderr")};
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t nl = text.find('\n', at);
-        if (nl == std::string::npos)
-            nl = text.size();
-        out.push_back(text.substr(at, nl - at));
-        at = nl + 1;
-    }
-    return out;
-}
-
-TEST_F(CompileTest, TheToolCompilesAsTheEditorDoesAfterLoad) {
-    SetNames({"a.bmp", "b.bmp", "c.bmp"});
-    WriteTextureLibrary(folder / "lib.cfg", ed->Library());
-    AddBufferWithTexture(2);
-    AddBufferWithTexture(1);
-    PutEntity(1, 5, 1, 2, 3);
-    ed->Buffers[1].U = {9, 9, 9, 9};  // stale: the load's preview build rewrites them
-    ed->SaveEditorMap(folder / "in.vem");
-
-    RunResult r = RunVimblo("compile '" + (folder / "in.vem") + "' '" + (folder / "out.vcm") +
-                                "' --library '" + (folder / "lib.cfg") + "'",
-                            folder);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    std::vector<std::string> out = Lines(r.out);
-    ASSERT_EQ(out.size(), 19u) << r.out;
-    EXPECT_EQ(out[7], "2 Textures OK");
-    EXPECT_EQ(out[10], "2 Buffers OK");
-
-    // The same bytes as the editor's own Load then Compile.
-    ed->LoadEditorMap(folder / "in.vem");
-    ASSERT_TRUE(compiler.CompileMap(folder / "editor.vcm"));
-    EXPECT_EQ(ReadBytes(folder / "out.vcm"), ReadBytes(folder / "editor.vcm"));
-    EXPECT_EQ(ReadCompiledMap(folder / "out.vcm").Buffers[1].Vertex[2].Tu, 1.25f);
-}
-
-TEST_F(CompileTest, TheToolRefusesWithOneLineOnStderrAndKeepsTheOldOutput) {
-    const std::vector<uint8_t> old = {7, 7, 7};
-    WriteBytes(folder / "out.vcm", old);
-    ed->SaveEditorMap(folder / "empty.vem");  // a level with no buffers
-
-    RunResult r = RunVimblo(
-        "compile '" + (folder / "empty.vem") + "' '" + (folder / "out.vcm") + "'", folder);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
-    EXPECT_NE(r.err.find("no buffers"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(ReadBytes(folder / "out.vcm"), old);
-
-    struct Case {
-        const char* what;
-        std::string args;
-    } bad[] = {
-        {"missing input", "compile '" + (folder / "none.vem") + "' '" + (folder / "out.vcm") + "'"},
-        {"missing library", "compile '" + (folder / "empty.vem") + "' '" + (folder / "out.vcm") +
-                                "' --library '" + (folder / "none.cfg") + "'"},
-        {"one argument", "compile '" + (folder / "empty.vem") + "'"},
-    };
-    for (const Case& c : bad) {
-        RunResult b = RunVimblo(c.args, folder);
-        EXPECT_EQ(b.exitCode, 1) << c.what;
-        EXPECT_EQ(Lines(b.err).size(), 1u) << c.what << ": " << b.err;
-        EXPECT_EQ(ReadBytes(folder / "out.vcm"), old) << c.what;
-    }
 }
 
 }  // namespace

@@ -106,6 +106,18 @@ class EditorTest : public ::testing::Test {
             ed->NumBuffers = int16_t(i);
     }
 
+    // The texture library of these names (slot 0 first).
+    void SetNames(std::vector<std::string> names) {
+        TextureLibrary lib;
+        lib.Names = std::move(names);
+        ed->SetLibrary(lib);
+    }
+    // Add Buffer with `slot` as the current texture.
+    void AddBufferWithTexture(int16_t slot) {
+        ed->CurrentTexture = slot;
+        ed->AddBuffer();
+    }
+
     // An entity in slot i at world position (x, y, z).
     void PutEntity(int i, uint8_t kind, float x, float y, float z) {
         EntityRecord& e = ed->Entities[size_t(i)];

@@ -17,9 +17,7 @@ namespace {
 class TexturePaneTest : public EditorTest {
   protected:
     void SetNames(std::vector<std::string> names) {
-        TextureLibrary lib;
-        lib.Names = std::move(names);
-        ed->SetLibrary(lib);
+        EditorTest::SetNames(std::move(names));
         ed->LoadLibraryGraphics();
     }
     // Change Texture on `slot` with the dialog answering `path`.

@@ -1,64 +1,28 @@
 // The vimblo tool's replay and validate commands, run as processes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/Image.h"
 #include "records/Names.h"
 #include "tests/game/GameRig.h"
+#include "tests/tools/ToolRun.h"
 
 namespace vimblo {
 namespace {
 
 using test::Actor;
 using test::Floor;
+using test::Lines;
 using test::MakeMap;
-using test::TempPath;
-
-struct Outcome {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-std::string ReadText(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using test::Quote;
+using test::RunVimblo;
+using Outcome = test::ToolOutcome;
 
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string Quote(const std::string& s) {
-    return "'" + s + "'";
-}
-
-Outcome RunVimblo(const std::string& args) {
-    const char* bin = std::getenv("VIMBLO_BIN");
-    EXPECT_NE(bin, nullptr) << "VIMBLO_BIN is not set";
-    TempPath out(".out"), err(".err");
-    std::string command = Quote(std::string(bin ? bin : ".") + "/vimblo") + " " + args + " >" +
-                          Quote(out.str()) + " 2>" + Quote(err.str()) + " </dev/null";
-    int status = std::system(command.c_str());
-    Outcome o;
-    o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    o.out = ReadText(out.str());
-    o.err = ReadText(err.str());
-    return o;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::stringstream s(text);
-    for (std::string line; std::getline(s, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 const char kZeroEntity[] =
@@ -67,11 +31,12 @@ const char kZeroEntity[] =
 
 class ReplayTool : public ::testing::Test {
   protected:
-    TempPath map{".vcm"}, script{".txt"};
-    void SetUp() override { WriteCompiledMap(map.str(), MakeMap({})); }
+    TempDir dir;
+    const std::string map = dir / "map.vcm", script = dir / "script.txt";
+    void SetUp() override { WriteCompiledMap(map, MakeMap({})); }
     Outcome Replay(const std::string& text) {
-        WriteText(script.str(), text);
-        return RunVimblo("replay " + Quote(map.str()) + " " + Quote(script.str()));
+        WriteText(script, text);
+        return RunVimblo("replay " + Quote(map) + " " + Quote(script));
     }
 };
 
@@ -115,14 +80,14 @@ TEST_F(ReplayTool, UnreadableLineIsAnErrorNamingItsLineNumber) {
 }
 
 TEST_F(ReplayTool, MissingFilesAndWrongArgumentsFail) {
-    WriteText(script.str(), "1000 - 0 0\n");
+    WriteText(script, "1000 - 0 0\n");
     struct Case {
         std::string args, mention;
     };
     const Case cases[] = {
-        {"replay /nonexistent/m.vcm " + Quote(script.str()), "/nonexistent/m.vcm"},
-        {"replay " + Quote(map.str()) + " /nonexistent/s.txt", "/nonexistent/s.txt"},
-        {"replay " + Quote(map.str()), "usage"},
+        {"replay /nonexistent/m.vcm " + Quote(script), "/nonexistent/m.vcm"},
+        {"replay " + Quote(map) + " /nonexistent/s.txt", "/nonexistent/s.txt"},
+        {"replay " + Quote(map), "usage"},
     };
     for (const Case& c : cases) {
         Outcome o = RunVimblo(c.args);
@@ -132,8 +97,8 @@ TEST_F(ReplayTool, MissingFilesAndWrongArgumentsFail) {
 }
 
 TEST_F(ReplayTool, EnemyWalksTowardsThePlayer) {
-    WriteCompiledMap(map.str(), MakeMap({Floor(-50, -50, 50, 50, 1.55f)},
-                                        {Actor(40, 40, 0, 7), Actor(10, 0, 0)}));
+    WriteCompiledMap(
+        map, MakeMap({Floor(-50, -50, 50, 50, 1.55f)}, {Actor(40, 40, 0, 7), Actor(10, 0, 0)}));
     std::string text = "1000 - 0 0\n";
     for (int t = 1020; t <= 2000; t += 20)
         text += std::to_string(t) + " - 0 0\n";
@@ -151,15 +116,16 @@ TEST_F(ReplayTool, EnemyWalksTowardsThePlayer) {
 
 class ValidateTool : public ::testing::Test {
   protected:
-    TempPath map{".vcm"}, data{""};
+    TempDir dir;
+    const std::string map = dir / "map.vcm", data = dir / "Data";
     void SetUp() override {
-        std::filesystem::create_directories(data.str());
-        WritePng(data.str() + "/grass.png", 2, 2, std::vector<uint8_t>(16, 90));
-        WriteText(data.str() + "/broken.bmp", "BM not really a bitmap");
+        std::filesystem::create_directories(data);
+        WritePng(data + "/grass.png", 2, 2, std::vector<uint8_t>(16, 90));
+        WriteText(data + "/broken.bmp", "BM not really a bitmap");
     }
     Outcome Validate(const CompiledMap& m) {
-        WriteCompiledMap(map.str(), m);
-        return RunVimblo("validate " + Quote(map.str()) + " --data " + Quote(data.str()));
+        WriteCompiledMap(map, m);
+        return RunVimblo("validate " + Quote(map) + " --data " + Quote(data));
     }
 };
 
@@ -168,7 +134,7 @@ TEST_F(ValidateTool, AMapTheGameLoadsPasses) {
     m.TextureNames = {"grass.png"};
     Outcome o = Validate(m);
     EXPECT_EQ(o.exitCode, 0) << o.out << o.err;
-    EXPECT_EQ(o.out, map.str() + ": ok\n");
+    EXPECT_EQ(o.out, map + ": ok\n");
 }
 
 TEST_F(ValidateTool, ListsEveryProblemOneALine) {
@@ -185,7 +151,7 @@ TEST_F(ValidateTool, ListsEveryProblemOneALine) {
                               "texture 1 \"missing.png\"", "texture 2 has an empty name",
                               "texture 3 \"broken.bmp\""};
     for (size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_EQ(lines[i].rfind(map.str() + ":", 0), 0u) << lines[i];
+        EXPECT_EQ(lines[i].rfind(map + ":", 0), 0u) << lines[i];
         EXPECT_NE(lines[i].find(expected[i]), std::string::npos) << lines[i];
     }
 }
@@ -207,12 +173,12 @@ TEST_F(ValidateTool, AFileThatDoesNotReadIsOneProblem) {
         unsafe[nameAt + k] = uint8_t("../"[k] ^ kScrambleConstant);
     const Case cases[] = {{"short", shortFile}, {"negative count", negative}, {"unsafe", unsafe}};
     for (const Case& c : cases) {
-        WriteFileAtomically(map.str(), c.bytes);
-        Outcome o = RunVimblo("validate " + Quote(map.str()) + " --data " + Quote(data.str()));
+        WriteFileAtomically(map, c.bytes);
+        Outcome o = RunVimblo("validate " + Quote(map) + " --data " + Quote(data));
         EXPECT_EQ(o.exitCode, 1) << c.what;
         std::vector<std::string> lines = Lines(o.out);
         ASSERT_EQ(lines.size(), 1u) << c.what << ": " << o.out;
-        EXPECT_EQ(lines[0].rfind(map.str() + ": offset ", 0), 0u) << lines[0];
+        EXPECT_EQ(lines[0].rfind(map + ": offset ", 0), 0u) << lines[0];
     }
     Outcome missing = RunVimblo("validate /nonexistent/x.vcm");
     EXPECT_EQ(missing.exitCode, 1);
@@ -221,10 +187,9 @@ TEST_F(ValidateTool, AFileThatDoesNotReadIsOneProblem) {
 
 // vimblo info reads what the project's writers write and refuses the rest.
 TEST(InfoTool, ReadsEachKindOfFileAndRefusesMalformedOnes) {
-    TempPath dir("");
-    std::filesystem::create_directory(dir.str());
-    const std::string vcm = dir.str() + "/m.vcm", vem = dir.str() + "/m.vem",
-                      cfg = dir.str() + "/Editor.cfg", bad = dir.str() + "/bad.vcm";
+    TempDir dir;
+    const std::string vcm = dir.Path() + "/m.vcm", vem = dir.Path() + "/m.vem",
+                      cfg = dir.Path() + "/Editor.cfg", bad = dir.Path() + "/bad.vcm";
     CompiledMap map = MakeMap({Floor(-5, -5, 5, 5, 2)}, {Actor(1, 2, 0)});
     WriteCompiledMap(vcm, map);
     EditorMap level;
@@ -247,8 +212,8 @@ TEST(InfoTool, ReadsEachKindOfFileAndRefusesMalformedOnes) {
         {vem, 0, {"\"type\":\"editor map\"", "\"buffers\":1", "\"buffers_in_use\":1"}},
         {cfg, 0, {"\"library_top\":2", "[\"stone.bmp\",\"\",\"w\\u00e9t.bmp\"]"}},
         {bad, 1, {bad, "offset"}},
-        {dir.str() + "/missing.vem", 1, {"missing.vem"}},
-        {dir.str() + "/notes.txt", 1, {"unknown kind of file"}},
+        {dir.Path() + "/missing.vem", 1, {"missing.vem"}},
+        {dir.Path() + "/notes.txt", 1, {"unknown kind of file"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
