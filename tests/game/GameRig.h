@@ -2,8 +2,6 @@
 // written to temporary files.
 #pragma once
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,30 +13,9 @@
 #include "records/Error.h"
 #include "records/FileIO.h"
 #include "records/MapFiles.h"
+#include "tests/TestSupport.h"
 
 namespace vimblo::test {
-
-// A fresh file name in the temporary folder, removed with the object.
-class TempPath {
-  public:
-    explicit TempPath(const std::string& suffix) {
-        static int counter = 0;
-        path_ =
-            (std::filesystem::temp_directory_path() /
-             ("vimblo_game_" + std::to_string(getpid()) + "_" + std::to_string(++counter) + suffix))
-                .string();
-    }
-    ~TempPath() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempPath(const TempPath&) = delete;
-    TempPath& operator=(const TempPath&) = delete;
-    const std::string& str() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 // A quad from four world-frame corners, in order around it.
 inline CompiledBuffer Quad(Vector3 c0, Vector3 c1, Vector3 c2, Vector3 c3) {
@@ -103,7 +80,8 @@ class GameRig {
     CountingWindow window;
     Vimblo3D engine;
     Game game{engine, input, input, input, window};
-    TempPath mapFile{".vcm"};
+    TempDir folder;
+    std::string mapFile = folder / "map.vcm";
 
     GameRig() {
         engine.device = &device;
@@ -111,8 +89,8 @@ class GameRig {
     }
 
     void Start(const CompiledMap& map) {
-        WriteCompiledMap(mapFile.str(), map);
-        game.MapPath = mapFile.str();
+        WriteCompiledMap(mapFile, map);
+        game.MapPath = mapFile;
         game.StartUp(StartUpOptions{.LoadMesh = false, .LoadTextures = false});
     }
 

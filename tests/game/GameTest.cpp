@@ -16,7 +16,6 @@ using test::Actor;
 using test::Floor;
 using test::GameRig;
 using test::MakeMap;
-using test::TempPath;
 
 TEST(GameFrame, TimingRule) {
     struct Step {
@@ -91,9 +90,9 @@ TEST(GameFrame, LastTickIsTheSecondReading) {
     engine.device = &device;
     engine.MouseDevice = &input;
     Game game(engine, clock, input, input, window);
-    TempPath map(".vcm");
-    WriteCompiledMap(map.str(), MakeMap({}));
-    game.MapPath = map.str();
+    TempDir folder;
+    WriteCompiledMap(folder / "map.vcm", MakeMap({}));
+    game.MapPath = folder / "map.vcm";
     game.StartUp(StartUpOptions{.LoadMesh = false, .LoadTextures = false});
     game.LastTick = 1000;
     clock.Readings = {1010, 1013};
@@ -179,14 +178,14 @@ TEST(LoadMap, RefusesATextureIndexOutsideTheTable) {
         GameRig rig;
         CompiledMap map = MakeMap({Floor(0, 0, 1, 1, 0), Floor(0, 0, 1, 1, 0)});
         map.Buffers[2].TextureIndex = bad;
-        WriteCompiledMap(rig.mapFile.str(), map);
-        rig.game.MapPath = rig.mapFile.str();
+        WriteCompiledMap(rig.mapFile, map);
+        rig.game.MapPath = rig.mapFile;
         try {
             rig.game.StartUp(StartUpOptions{.LoadMesh = false, .LoadTextures = false});
             ADD_FAILURE() << "TextureIndex " << bad << " accepted";
         } catch (const VimbloError& e) {
             std::string m = e.what();
-            EXPECT_NE(m.find(rig.mapFile.str()), std::string::npos) << m;
+            EXPECT_NE(m.find(rig.mapFile), std::string::npos) << m;
             EXPECT_NE(m.find("offset 306"), std::string::npos) << m;
             EXPECT_NE(m.find("quad 2"), std::string::npos) << m;
             EXPECT_NE(m.find(std::to_string(bad)), std::string::npos) << m;
@@ -227,15 +226,15 @@ TEST(LoadMap, RefusesStoredEntitiesItCannotMoveInBoundedTime) {
         GameRig rig;
         CompiledMap map = MakeMap({Floor(-5, -5, 5, 5, 2)}, {Actor(0, 0, 0), Actor(1, 1, 0)});
         c.spoil(map.Entities[2], nan);
-        WriteCompiledMap(rig.mapFile.str(), map);
-        rig.game.MapPath = rig.mapFile.str();
+        WriteCompiledMap(rig.mapFile, map);
+        rig.game.MapPath = rig.mapFile;
         try {
             rig.game.StartUp(StartUpOptions{.LoadMesh = false, .LoadTextures = false});
             EXPECT_FALSE(c.refused) << "accepted";
         } catch (const VimbloError& e) {
             EXPECT_TRUE(c.refused) << e.what();
             std::string m = e.what();
-            EXPECT_NE(m.find(rig.mapFile.str()), std::string::npos) << m;
+            EXPECT_NE(m.find(rig.mapFile), std::string::npos) << m;
             // Entity 2 of a one-quad map: 14 + 2 * 146 + 2 * 79.
             EXPECT_NE(m.find("offset 464"), std::string::npos) << m;
             EXPECT_NE(m.find("entity 2"), std::string::npos) << m;
@@ -244,10 +243,10 @@ TEST(LoadMap, RefusesStoredEntitiesItCannotMoveInBoundedTime) {
 }
 
 TEST(LoadMap, TexturesComeFromDataUnderTheProgramFolder) {
-    TempPath folder("");
-    std::filesystem::create_directories(folder.str() + "/Data");
-    WritePng(folder.str() + "/Data/grass.png", 2, 2, std::vector<uint8_t>(16, 200));
-    std::filesystem::create_directories(folder.str() + "/Data/dir.png");  // not a bitmap
+    TempDir folder;
+    std::filesystem::create_directories(folder / "Data");
+    WritePng(folder / "Data/grass.png", 2, 2, std::vector<uint8_t>(16, 200));
+    std::filesystem::create_directories(folder / "Data/dir.png");  // not a bitmap
 
     struct Case {
         std::vector<std::string> names;
@@ -261,12 +260,12 @@ TEST(LoadMap, TexturesComeFromDataUnderTheProgramFolder) {
     };
     for (const Case& c : cases) {
         GameRig rig;
-        rig.engine.ProgramFolder = folder.str();
+        rig.engine.ProgramFolder = folder.Path();
         CompiledMap map = MakeMap({Floor(0, 0, 1, 1, 0)});
         map.Header.TextureCount = int16_t(c.names.size() - 1);
         map.TextureNames = c.names;
-        WriteCompiledMap(rig.mapFile.str(), map);
-        rig.game.MapPath = rig.mapFile.str();
+        WriteCompiledMap(rig.mapFile, map);
+        rig.game.MapPath = rig.mapFile;
         const StartUpOptions withTextures{.LoadMesh = false, .LoadTextures = true};
         if (!*c.error) {
             rig.game.StartUp(withTextures);
@@ -280,7 +279,7 @@ TEST(LoadMap, TexturesComeFromDataUnderTheProgramFolder) {
             ADD_FAILURE() << c.error;
         } catch (const VimbloError& e) {
             std::string m = e.what();
-            EXPECT_NE(m.find(rig.mapFile.str()), std::string::npos) << m;
+            EXPECT_NE(m.find(rig.mapFile), std::string::npos) << m;
             EXPECT_NE(m.find(c.error), std::string::npos) << m;
         }
         EXPECT_EQ(rig.device.LiveTextures, 0) << "textures made before the failure are released";
@@ -290,17 +289,17 @@ TEST(LoadMap, TexturesComeFromDataUnderTheProgramFolder) {
 
 TEST(LoadMap, MissingOrShortFileNamesTheFile) {
     GameRig rig;
-    rig.game.MapPath = rig.mapFile.str();
+    rig.game.MapPath = rig.mapFile;
     EXPECT_THROW(rig.game.StartUp(StartUpOptions{.LoadMesh = false, .LoadTextures = false}),
                  VimbloError);
     std::vector<uint8_t> bytes = SerializeCompiledMap(MakeMap({Floor(0, 0, 1, 1, 0)}));
     bytes.resize(100);
-    WriteFileAtomically(rig.mapFile.str(), bytes);
+    WriteFileAtomically(rig.mapFile, bytes);
     try {
-        rig.game.LoadMap(rig.mapFile.str());
+        rig.game.LoadMap(rig.mapFile);
         ADD_FAILURE() << "short file accepted";
     } catch (const VimbloError& e) {
-        EXPECT_NE(std::string(e.what()).find(rig.mapFile.str()), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find(rig.mapFile), std::string::npos);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/FormLayout.h"
 #include "platform/Forms.h"
 #include "platform/SdlServices.h"
+#include "tests/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -63,9 +64,7 @@ TEST(Folder, NormalisedPaths) {
 class FolderTree : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/vimblo-forms-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
+        root_ = dir_.Path();
         fs::create_directories(root_ / "maps" / "old");
         fs::create_directories(root_ / "maps" / "Extra");
         fs::create_directories(root_ / "maps" / "folder.vcm");  // a folder, not a map
@@ -74,8 +73,8 @@ class FolderTree : public ::testing::Test {
             std::ofstream(root_ / "maps" / f) << "x";
         }
     }
-    void TearDown() override { fs::remove_all(root_); }
     std::string Path(const char* rel) const { return (root_ / rel).string(); }
+    TempDir dir_;
     fs::path root_;
 };
 

@@ -97,13 +97,11 @@ TEST(BitmapDecoding, WholeBitmapsDecode) {
 TEST(BitmapDecoding, LargeWellCompressedPictureDecodes) {
     // A flat 2048 x 4096 picture compresses far better than any bitmap does;
     // its 32 MiB of pixels come from a small file and must still be read.
-    char tmpl[] = "/tmp/vimblo-image-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
-    std::string path = dir + "/flat.png";
+    TempDir dir;
+    const std::string path = dir / "flat.png";
     std::vector<uint8_t> rgba(size_t(2048) * 4096 * 4, 200);
     WritePng(path, 2048, 4096, rgba);
     Image img = LoadImageFile(path);
-    std::filesystem::remove_all(dir);
     EXPECT_EQ(img.Width, 2048);
     EXPECT_EQ(img.Height, 4096);
     EXPECT_EQ(img.Rgba, rgba);
