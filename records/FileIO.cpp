@@ -1,10 +1,12 @@
 #include "records/FileIO.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "records/Error.h"
@@ -26,6 +28,82 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+std::string BaseOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "not a plain file";
+}
+
+// The permissions an existing file has, else the usual 0644 less the umask.
+mode_t ModeFor(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0)
+        return st.st_mode & 07777;
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0644 & ~mask;
+}
+
+// Opens the target's temporary name for writing, emptied, and holds a lock on
+// it. A writer that was waiting for the lock finds that the name has since been
+// renamed away (or replaced) and opens it afresh, so it never writes into the
+// file another writer has just put in place.
+int OpenLockedTemporary(const std::string& tmp, mode_t mode) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd < 0)
+            return -1;
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        // A file system without locks still gets the write, unguarded.
+        if (locked != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
+            int saved = errno;
+            ::close(fd);
+            errno = saved;
+            return -1;
+        }
+        struct stat opened, named;
+        if (::fstat(fd, &opened) == 0 && ::lstat(tmp.c_str(), &named) == 0 &&
+            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+            if (::ftruncate(fd, 0) == 0)
+                return fd;
+            int saved = errno;
+            ::close(fd);
+            errno = saved;
+            return -1;
+        }
+        ::close(fd);
+    }
+    errno = EBUSY;
+    return -1;
+}
+
+// Gives the unnamed file `fd` the name `tmp`, replacing a left-over of an
+// earlier write that was killed.
+bool NameUnnamed(int fd, const std::string& tmp) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST || (::unlink(tmp.c_str()) != 0 && errno != ENOENT))
+            return false;
+    }
+    errno = EBUSY;
+    return false;
+}
+
 }  // namespace
 
 std::string ProgramFolder() {
@@ -42,14 +120,24 @@ std::string ProgramFolder() {
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting (a FIFO would wait for a writer), checked, then
+    // read with ordinary blocking reads.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         throw VimbloError(SysError(path, "cannot open"));
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        std::string msg = SysError(path, "cannot read");
         ::close(fd);
-        throw VimbloError(path + ": not a regular file");
+        throw VimbloError(msg);
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw VimbloError(path + ": not a regular file (" + KindOf(st.st_mode) + ")");
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     std::vector<uint8_t> bytes;
     bytes.reserve(size_t(st.st_size));
     uint8_t buf[65536];
@@ -74,6 +162,25 @@ long WriteOps::Write(int fd, const uint8_t* data, size_t n) {
     return long(::write(fd, data, n));
 }
 
+int WriteOps::OpenUnnamed(const std::string& folder, unsigned mode) {
+    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode_t(mode));
+}
+
+std::string TemporaryPathFor(const std::string& path) {
+    const std::string base = BaseOf(path);
+    std::string name = "." + base + ".vimblo-tmp";
+    if (name.size() > 255) {
+        // FNV-1a: the same target always gets the same temporary name.
+        uint64_t h = 14695981039346656037ull;
+        for (unsigned char c : base)
+            h = (h ^ c) * 1099511628211ull;
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+        name = std::string(".vimblo-tmp-") + hex;
+    }
+    return FolderOf(path) + "/" + name;
+}
+
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
     WriteOps ops;
     WriteFileAtomically(path, bytes, ops);
@@ -81,34 +188,30 @@ void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
 
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
                          WriteOps& ops) {
-    std::string tmpl = FolderOf(path) + "/.vimblo-tmp-XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
+    const std::string tmp = TemporaryPathFor(path);
+    const mode_t mode = ModeFor(path);
+
+    int fd = ops.OpenUnnamed(FolderOf(path), mode);
+    // Where the file system has no unnamed files (EOPNOTSUPP; EISDIR from a
+    // kernel that does not know the flag), the temporary name is written.
+    const bool unnamed = fd >= 0;
+    if (!unnamed && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+        fd = OpenLockedTemporary(tmp, mode);
     if (fd < 0)
         throw VimbloError(SysError(path, "cannot create a temporary file beside it"));
-    std::string tmp(name.data());
+    // Whether `tmp` names this write's file, so that a failure removes it.
+    bool named = !unnamed;
 
     auto fail = [&](const std::string& what) {
         std::string msg = SysError(path, what);
+        if (named)
+            ::unlink(tmp.c_str());
         ::close(fd);
-        ::unlink(tmp.c_str());
         throw VimbloError(msg);
     };
 
-    // Keep the permissions an existing file had, else the usual 0644 less umask.
-    struct stat st;
-    mode_t mode = 0644;
-    if (::stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
-    }
     if (::fchmod(fd, mode) != 0)
         fail("cannot set permissions");
-
     size_t done = 0;
     while (done < bytes.size()) {
         long n = ops.Write(fd, bytes.data() + done, bytes.size() - done);
@@ -125,16 +228,15 @@ void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
     }
     if (::fsync(fd) != 0)
         fail("cannot flush to disk");
-    if (::close(fd) != 0) {
-        std::string msg = SysError(path, "cannot write");
-        ::unlink(tmp.c_str());
-        throw VimbloError(msg);
+    if (unnamed) {
+        if (!NameUnnamed(fd, tmp))
+            fail("cannot name the temporary file beside it");
+        named = true;
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::string msg = SysError(path, "cannot replace");
-        ::unlink(tmp.c_str());
-        throw VimbloError(msg);
-    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0)
+        fail("cannot replace");
+    // The data is on disk; closing now releases the lock of the fallback.
+    ::close(fd);
 }
 
 }  // namespace vimblo

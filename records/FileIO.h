@@ -11,22 +11,35 @@ namespace vimblo {
 // Editor.cfg and the demo maps are beside the programs.
 std::string ProgramFolder();
 
-// The whole file; a missing or unreadable file is an error naming it.
+// The whole file; a missing or unreadable file is an error naming it. Only a
+// regular file is read: a FIFO, a device or a folder is refused at once,
+// without waiting for a writer.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 
-// The write calls an atomic write goes through; tests replace them to make a
-// write fail part way.
+// The calls an atomic write goes through; tests replace them to make a write
+// fail part way or to take the path of file systems without unnamed files.
 class WriteOps {
   public:
     virtual ~WriteOps() = default;
     // Writes up to n bytes; returns the count written, or -1 with errno set.
     virtual long Write(int fd, const uint8_t* data, size_t n);
+    // Opens an unnamed file in `folder` for writing (O_TMPFILE); -1 with errno
+    // set when it cannot.
+    virtual int OpenUnnamed(const std::string& folder, unsigned mode);
 };
 
-// Writes the bytes to a temporary file in the same folder, flushes it to disk
-// and renames it over `path`. On any failure the temporary file is removed,
-// an existing `path` is left whole, and an error naming `path` is thrown.
+// Writes the bytes to a file with no name in the same folder, flushes it to
+// disk, names it with the target's one temporary name and renames that over
+// `path`. Where the file system has no unnamed files, the temporary name is
+// written directly (under a lock, so that two writers never share it). A write
+// that fails or is killed leaves an existing `path` whole and, at most, that
+// one temporary name, which the next write of `path` replaces. A failure throws
+// an error naming `path`.
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, WriteOps& ops);
+
+// The hidden temporary name beside `path` that writes of `path` use:
+// ".NAME.vimblo-tmp", or a hash of NAME where that would be too long a name.
+std::string TemporaryPathFor(const std::string& path);
 
 }  // namespace vimblo

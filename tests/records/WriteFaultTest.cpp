@@ -123,31 +123,75 @@ class SlowWrites : public WriteOps {
     int ready_;
 };
 
+// The calls of `inner`, on a file system without unnamed files: the write
+// goes to the target's temporary name.
+class NoUnnamedFiles : public WriteOps {
+  public:
+    explicit NoUnnamedFiles(WriteOps& inner) : inner_(inner) {}
+    long Write(int fd, const uint8_t* data, size_t n) override { return inner_.Write(fd, data, n); }
+    int OpenUnnamed(const std::string&, unsigned) override {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+
+  private:
+    WriteOps& inner_;
+};
+
+// Both ways a temporary file is made: unnamed, or under the target's one name.
+struct TemporaryKind {
+    const char* what;
+    bool unnamed;
+};
+const TemporaryKind kTemporaryKinds[] = {{"unnamed temporary", true}, {"named temporary", false}};
+
+// Runs `write` with `ops` as the given kind of temporary file asks.
+void WriteAs(const TemporaryKind& kind, WriteOps& ops,
+             const std::function<void(WriteOps&)>& write) {
+    if (kind.unnamed) {
+        write(ops);
+    } else {
+        NoUnnamedFiles fallback(ops);
+        write(fallback);
+    }
+}
+
 }  // namespace
 
 TEST(WriteFaults, WriteFailingPartWayKeepsTheOldFileWhole) {
-    for (const Writer& w : Writers()) {
-        for (size_t cut : {size_t(0), size_t(1), size_t(14), size_t(4096), w.newBytes.size() - 1}) {
-            TempDir dir;
-            std::string path = dir / w.file;
-            w.writeOld(path);
-            std::vector<uint8_t> old = ReadWholeFile(path);
-            FailAfter ops(cut);
-            std::string err = ErrorOf([&] { w.writeNew(path, ops); });
-            EXPECT_NE(err.find(path), std::string::npos) << w.file << " cut " << cut << ": " << err;
-            EXPECT_NE(err.find(std::strerror(ENOSPC)), std::string::npos) << err;
-            EXPECT_EQ(ReadWholeFile(path), old) << w.file << " cut " << cut;
-            EXPECT_EQ(dir.Entries(), std::vector<std::string>{w.file}) << w.file << " cut " << cut;
+    for (const TemporaryKind& kind : kTemporaryKinds) {
+        SCOPED_TRACE(kind.what);
+        for (const Writer& w : Writers()) {
+            for (size_t cut :
+                 {size_t(0), size_t(1), size_t(14), size_t(4096), w.newBytes.size() - 1}) {
+                TempDir dir;
+                std::string path = dir / w.file;
+                w.writeOld(path);
+                std::vector<uint8_t> old = ReadWholeFile(path);
+                FailAfter ops(cut);
+                std::string err =
+                    ErrorOf([&] { WriteAs(kind, ops, [&](WriteOps& o) { w.writeNew(path, o); }); });
+                EXPECT_NE(err.find(path), std::string::npos)
+                    << w.file << " cut " << cut << ": " << err;
+                EXPECT_NE(err.find(std::strerror(ENOSPC)), std::string::npos) << err;
+                EXPECT_EQ(ReadWholeFile(path), old) << w.file << " cut " << cut;
+                EXPECT_EQ(dir.Entries(), std::vector<std::string>{w.file})
+                    << w.file << " cut " << cut;
+            }
         }
     }
 }
 
 TEST(WriteFaults, WriteFailingWithNoOldFileLeavesNothing) {
-    for (const Writer& w : Writers()) {
-        TempDir dir;
-        FailAfter ops(100);
-        EXPECT_THROW(w.writeNew(dir / w.file, ops), VimbloError) << w.file;
-        EXPECT_TRUE(dir.Entries().empty()) << w.file;
+    for (const TemporaryKind& kind : kTemporaryKinds) {
+        for (const Writer& w : Writers()) {
+            TempDir dir;
+            FailAfter ops(100);
+            EXPECT_THROW(WriteAs(kind, ops, [&](WriteOps& o) { w.writeNew(dir / w.file, o); }),
+                         VimbloError)
+                << w.file;
+            EXPECT_TRUE(dir.Entries().empty()) << w.file << ", " << kind.what;
+        }
     }
 }
 
@@ -162,48 +206,108 @@ TEST(WriteFaults, ShortAndInterruptedWritesStillWriteTheWholeFile) {
     }
 }
 
-TEST(WriteFaults, ProcessKilledMidWriteLeavesTheOldFileWhole) {
-    for (const Writer& w : Writers()) {
-        TempDir dir;
-        std::string path = dir / w.file;
-        w.writeOld(path);
-        std::vector<uint8_t> old = ReadWholeFile(path);
-
-        int pipeFds[2];
-        ASSERT_EQ(::pipe(pipeFds), 0);
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(pipeFds[0]);
-            SlowWrites ops(pipeFds[1]);
-            try {
-                w.writeNew(path, ops);
-            } catch (...) {
-                _exit(2);
-            }
-            _exit(0);  // finished before the kill: the test below reports it
-        }
-        ::close(pipeFds[1]);
-        char c = 0;
-        ASSERT_EQ(::read(pipeFds[0], &c, 1), 1) << w.file << ": the writer never started";
+// Starts `write` in a child process with slow writes and kills it once the
+// first piece is written.
+void KillMidWrite(const TemporaryKind& kind, const std::function<void(WriteOps&)>& write) {
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
         ::close(pipeFds[0]);
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << w.file << ": the write ended before the kill";
-
-        EXPECT_EQ(ReadWholeFile(path), old) << w.file;
-        // Only the killed writer's hidden temporary file may be left beside it.
-        for (const std::string& name : dir.Entries()) {
-            if (name != w.file) {
-                EXPECT_EQ(name.rfind(".vimblo-tmp-", 0), 0u) << name;
-            }
+        SlowWrites ops(pipeFds[1]);
+        try {
+            WriteAs(kind, ops, write);
+        } catch (...) {
+            _exit(2);
         }
-        // The next write goes through and replaces the file whole.
-        WriteOps plain;
-        w.writeNew(path, plain);
-        EXPECT_EQ(ReadWholeFile(path), w.newBytes) << w.file;
+        _exit(0);  // finished before the kill: the caller reports it
     }
+    ::close(pipeFds[1]);
+    char c = 0;
+    ASSERT_EQ(::read(pipeFds[0], &c, 1), 1) << "the writer never started";
+    ::close(pipeFds[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the write ended before the kill";
+}
+
+TEST(WriteFaults, ProcessKilledMidWriteLeavesTheOldFileWholeAndNoStrayFile) {
+    for (const TemporaryKind& kind : kTemporaryKinds) {
+        SCOPED_TRACE(kind.what);
+        for (const Writer& w : Writers()) {
+            TempDir dir;
+            std::string path = dir / w.file;
+            w.writeOld(path);
+            std::vector<uint8_t> old = ReadWholeFile(path);
+            const std::string tmp = TemporaryPathFor(path).substr(dir.Path().size() + 1);
+
+            // Killed again and again: never more than the one temporary name.
+            for (int kill = 0; kill < 3; ++kill) {
+                KillMidWrite(kind, [&](WriteOps& o) { w.writeNew(path, o); });
+                EXPECT_EQ(ReadWholeFile(path), old) << w.file;
+                std::vector<std::string> left = {w.file};
+                if (!kind.unnamed)
+                    left = {tmp, w.file};
+                EXPECT_EQ(dir.Entries(), left) << w.file;
+            }
+            // The next write goes through, replaces the file whole and leaves
+            // nothing beside it.
+            WriteOps plain;
+            WriteAs(kind, plain, [&](WriteOps& o) { w.writeNew(path, o); });
+            EXPECT_EQ(ReadWholeFile(path), w.newBytes) << w.file;
+            EXPECT_EQ(dir.Entries(), std::vector<std::string>{w.file}) << w.file;
+        }
+    }
+}
+
+// Two writers of one target on a file system without unnamed files share its
+// temporary name: the second waits, and never writes into the file the first
+// has just put in place.
+TEST(WriteFaults, ASecondWriterOfTheTemporaryNameWaitsForTheFirst) {
+    TempDir dir;
+    const std::string path = dir / "level.vem";
+    const EditorMap first = EditorLevel(1), second = EditorLevel(2);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        SlowWrites slow(ready[1]);
+        NoUnnamedFiles ops(slow);
+        try {
+            WriteEditorMap(path, first, ops);
+        } catch (...) {
+            _exit(2);
+        }
+        _exit(0);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    WriteOps plain;
+    NoUnnamedFiles ops(plain);
+    EXPECT_EQ(ErrorOf([&] { WriteEditorMap(path, second, ops); }), "");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadWholeFile(path), SerializeEditorMap(second));
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"level.vem"});
+}
+
+TEST(WriteFaults, EachTargetHasOneHiddenTemporaryNameBesideIt) {
+    EXPECT_EQ(TemporaryPathFor("/maps/Demo.vcm"), "/maps/.Demo.vcm.vimblo-tmp");
+    EXPECT_EQ(TemporaryPathFor("Demo.vcm"), "./.Demo.vcm.vimblo-tmp");
+    // A name too long for the suffix gets a short name of its own.
+    const std::string a(250, 'a'), b = std::string(249, 'a') + "b";
+    const std::string ta = TemporaryPathFor("/m/" + a), tb = TemporaryPathFor("/m/" + b);
+    EXPECT_EQ(ta.rfind("/m/.vimblo-tmp-", 0), 0u) << ta;
+    EXPECT_LE(ta.size() - 3, 255u);
+    EXPECT_NE(ta, tb);
+    EXPECT_EQ(ta, TemporaryPathFor("/m/" + a));
 }
 
 namespace {
