@@ -1,12 +1,16 @@
 // Helpers shared by the tests: a private folder and the message of an error.
 #pragma once
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -63,6 +67,37 @@ inline std::string ErrorOf(const std::function<void()>& f) {
         return e.what();
     }
     return "";
+}
+
+// ErrorOf(f) run in a child process that is stopped after `seconds`: nothing
+// when f was still running then (it blocked), so that a test of a call that
+// must not wait reports a failure instead of hanging the run.
+inline std::optional<std::string> ErrorOfWithin(unsigned seconds, const std::function<void()>& f) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        throw std::runtime_error("cannot make a pipe");
+    pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("cannot fork");
+    if (child == 0) {
+        ::close(fds[0]);
+        ::alarm(seconds);
+        std::string err = ErrorOf(f);
+        bool ok = ::write(fds[1], err.data(), err.size()) == ssize_t(err.size());
+        _exit(ok ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string err;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
+        err.append(buf, size_t(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return err;
 }
 
 }  // namespace vimblo

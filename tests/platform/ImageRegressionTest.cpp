@@ -2,6 +2,7 @@
 // allocate for pixels the file does not hold, nor return a picture of zeros
 // for rows the file lacks; real bitmaps of every size still decode.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -105,4 +106,13 @@ TEST(BitmapDecoding, LargeWellCompressedPictureDecodes) {
     EXPECT_EQ(img.Width, 2048);
     EXPECT_EQ(img.Height, 4096);
     EXPECT_EQ(img.Rgba, rgba);
+}
+
+TEST(BitmapDecoding, AFifoIsRefusedWithoutWaitingForAWriter) {
+    vimblo::TempDir dir;
+    const std::string fifo = dir / "wall.bmp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::optional<std::string> err = vimblo::ErrorOfWithin(10, [&] { LoadImageFile(fifo); });
+    ASSERT_TRUE(err.has_value()) << "blocked";
+    EXPECT_NE(err->find(fifo + ": not a regular file"), std::string::npos) << *err;
 }

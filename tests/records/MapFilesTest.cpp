@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -205,6 +206,28 @@ TEST(AtomicWrite, FailedWriteKeepsTheOldFileWhole) {
         ++files;
     }
     EXPECT_EQ(files, 1);
+}
+
+// A FIFO would make the open wait for a writer for ever; a device never ends.
+TEST(ReadWholeFile, ReadersRefuseWhatIsNotARegularFileWithoutWaiting) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo.vcm").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.vcm");
+    const std::string special[] = {dir / "fifo.vcm", dir / "folder.vcm", "/dev/zero"};
+    const std::function<void(const std::string&)> readers[] = {
+        [](const std::string& p) { ReadWholeFile(p); },
+        [](const std::string& p) { ReadCompiledMap(p); },
+        [](const std::string& p) { ReadEditorMap(p); },
+        [](const std::string& p) { ReadTextureLibrary(p); },
+    };
+    for (const std::string& path : special) {
+        for (size_t r = 0; r < std::size(readers); ++r) {
+            std::optional<std::string> err = ErrorOfWithin(10, [&] { readers[r](path); });
+            ASSERT_TRUE(err.has_value()) << path << ", reader " << r << ": blocked";
+            EXPECT_NE(err->find(path + ": not a regular file"), std::string::npos)
+                << path << ", reader " << r << ": " << *err;
+        }
+    }
 }
 
 TEST(AtomicWrite, MissingFolderIsAnError) {
