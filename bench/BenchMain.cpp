@@ -2,7 +2,9 @@
 // `vimblo replay` on the largest stress map, then prints the figures against
 // their targets and writes them as JSON.
 //
-//   vimblo_bench [--results FILE] [--no-replay] [benchmark flags]
+// Then the game's CPU use at its default pace and uncapped (bench/PaceBench.h).
+//
+//   vimblo_bench [--results FILE] [--no-replay] [--no-pace] [benchmark flags]
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "bench/BenchMaps.h"
+#include "bench/PaceBench.h"
 #include "tools/vimblo/Json.h"
 
 namespace vimblo::bench {
@@ -112,7 +115,7 @@ std::string Format(std::optional<double> v, const char* format) {
 
 int Main(int argc, char** argv) {
     std::string resultsPath;
-    bool replay = true;
+    bool replay = true, pace = true;
     std::vector<char*> rest = {argv[0]};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -120,6 +123,8 @@ int Main(int argc, char** argv) {
             resultsPath = argv[++i];
         else if (a == "--no-replay")
             replay = false;
+        else if (a == "--no-pace")
+            pace = false;
         else
             rest.push_back(argv[i]);
     }
@@ -137,6 +142,12 @@ int Main(int argc, char** argv) {
         if (!peakKb)
             std::fprintf(stderr, "vimblo replay of %s failed\n", map.c_str());
     }
+
+    // Ten seconds each, alone on the machine before the other benchmarks.
+    std::vector<PaceRun> paceRuns = {{"default pace", {}, {}},
+                                     {"uncapped (--fps 0)", {"--fps", "0"}, {}}};
+    if (pace)
+        MeasureGamePace(paceRuns, 10);
 
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -166,6 +177,7 @@ int Main(int argc, char** argv) {
         {"RedrawAll at 1000 buffers (NullDevice), CPU", Scaled(redraw, 1e6), "ms", 2, true},
         {"vimblo replay, 10000 passes on Stress-32000, peak memory",
          peakKb ? std::optional<double>(double(*peakKb) / 1024) : std::nullopt, "MB", 64, true},
+        {"VimbloSDK Demo.vcm under Xvfb, default pace, CPU", paceRuns[0].Cores, "cores", 1, true},
     };
 
     std::printf("\n%-45s %10s %10s %10s %10s\n", "median per operation, by quads", "1000", "4000",
@@ -196,6 +208,11 @@ int Main(int argc, char** argv) {
     std::printf("%-45s %10s\n", "RedrawAll 1000 buffers, GL device, CPU (ms)",
                 Format(Scaled(Ns(m, "BM_RedrawAllGl/buffers:1000", true), 1e6), "%.3f").c_str());
 
+    for (const PaceRun& r : paceRuns) {
+        std::printf("%-45s %10s\n", ("VimbloSDK Demo.vcm, " + r.What + " (cores)").c_str(),
+                    Format(r.Cores, "%.2f").c_str());
+    }
+
     std::printf("\n%-58s %10s %12s %6s\n", "target", "measured", "limit", "met");
     bool allMet = true;
     std::string json = "{\"benchmarks\":{";
@@ -205,8 +222,13 @@ int Main(int argc, char** argv) {
                 ":{\"real_ns\":" + JsonFloat(f.RealNs) + ",\"cpu_ns\":" + JsonFloat(f.CpuNs) + "}";
         first = false;
     }
-    json +=
-        "},\"replay_peak_kb\":" + (peakKb ? std::to_string(*peakKb) : "null") + ",\"targets\":[";
+    json += "},\"replay_peak_kb\":" + (peakKb ? std::to_string(*peakKb) : "null");
+    json += ",\"game_cpu_cores\":{";
+    for (size_t i = 0; i < paceRuns.size(); ++i) {
+        json += std::string(i ? "," : "") + JsonString(paceRuns[i].What) + ":" +
+                (paceRuns[i].Cores ? JsonFloat(*paceRuns[i].Cores) : "null");
+    }
+    json += "},\"targets\":[";
     for (size_t i = 0; i < targets.size(); ++i) {
         const Target& t = targets[i];
         std::optional<bool> met;

@@ -13,9 +13,13 @@ FormLayout frmGame::Layout() {
 
 int frmGame::Form_Load() {
     game_.StartUp();
+    if (Pacer)
+        Pacer->Begin();
     while (!closeRequested_) {
         if (game_.GameFrame() == PassResult::Exit)
             break;
+        if (Pacer)
+            Pacer->WaitForNextPass();
     }
     return 0;
 }

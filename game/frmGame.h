@@ -2,6 +2,7 @@
 // the start-up and then the frame loop until Escape or the close box.
 #pragma once
 
+#include "game/FramePacer.h"
 #include "game/modGame.h"
 #include "platform/FormLayout.h"
 
@@ -21,6 +22,9 @@ class frmGame {
     // The start-up, then GameFrame until Escape or the close box; returns the
     // program's exit code (0).
     int Form_Load();
+
+    // Waits between passes when set (the game window's pace).
+    FramePacer* Pacer = nullptr;
 
   private:
     Game& game_;

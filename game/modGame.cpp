@@ -84,6 +84,8 @@ bool Game::PlayerSteps() {
     Camera = player().Placement;
     Camera.Z = Camera.Z - kEyeHeight;
     Engine.DrawFrame(Camera);
+    if (Events)
+        Events->FrameDrawn(Camera);
     Input.MouseLook(player().Placement);
     if (fire)
         Entity.FireProjectile(Camera);

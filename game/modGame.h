@@ -33,6 +33,20 @@ class GameWindow {
     virtual void Minimise() {}
 };
 
+// What the game window shows beyond the game's rules (game/GameOverlay.h);
+// the passes tell it what happened and run the same with or without one.
+class GameEvents {
+  public:
+    virtual ~GameEvents() = default;
+    // The pass drew the map from `camera` (its meshes follow in this pass).
+    virtual void FrameDrawn(const CameraRecord& camera) = 0;
+    // An instant shot went from `from` to where it stopped, marking the
+    // enemy hit on its way or not.
+    virtual void ShotStopped(const Vector3& from, const Vector3& to, bool hitEnemy) = 0;
+    // Whether to draw actor `index` tinted red, given its hit flag.
+    virtual bool TintRed(int16_t index, bool hit) = 0;
+};
+
 // Which parts of the start-up touch files beyond the map.
 struct StartUpOptions {
     bool LoadMesh = true;      // the enemy mesh "Data/tiger.x"
@@ -65,6 +79,8 @@ class Game {
     Collision Collide;
     VimbloEntity Entity;
     VimbloAI AI;
+    // Told what the passes do; null in headless runs.
+    GameEvents* Events = nullptr;
 
     // Constants of the player steps.
     static constexpr uint32_t kMaxElapsedMs = 500;

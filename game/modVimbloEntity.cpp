@@ -104,16 +104,25 @@ void VimbloEntity::EntityPass() {
         if (e.Kind != kKindFree)
             DirectionFromAngles(e.Placement);
         if (e.Kind == kKindProjectile) {
+            const Vector3 from{e.Placement.X, e.Placement.Y, e.Placement.Z};
+            const bool enemyWasHit = Entities[kEnemyIndex].Motion.Hit == kTrue;
             ShotResult r = StepProjectile(e.Placement, e.Shot.Speed);
+            if (game_.Events && e.Shot.Speed == 0) {
+                game_.Events->ShotStopped(
+                    from, Vector3{e.Placement.X, e.Placement.Y, e.Placement.Z},
+                    !enemyWasHit && Entities[kEnemyIndex].Motion.Hit == kTrue);
+            }
             if (e.Shot.Speed == 0 || r.SurfaceHit == kTrue)
                 e.Kind = kKindFree;
         } else if (e.Kind == kKindActor) {
             if (i != game_.PlayerIndex) {
                 // Headless runs load no mesh; the game always has entry 1.
                 if (engine.Meshes.size() > 1 && engine.Meshes[1]) {
+                    int16_t red = e.Motion.Hit;
+                    if (game_.Events)
+                        red = game_.Events->TintRed(i, red == kTrue) ? kTrue : kFalse;
                     engine.Meshes[1]->DrawMesh(e.Placement.X, e.Placement.Y, e.Placement.Z + 1.0f,
-                                               e.Placement.YawRad, e.Placement.PitchRad,
-                                               e.Motion.Hit);
+                                               e.Placement.YawRad, e.Placement.PitchRad, red);
                 }
                 game_.AI.ChasePlayer(i);
                 e.Motion.Hit = kFalse;

@@ -19,6 +19,7 @@
 #include <system_error>
 
 #include "platform/GlHelpers.h"
+#include "platform/OverlayPainter.h"
 #include "platform/TextureBlitter.h"
 #include "records/Error.h"
 
@@ -265,6 +266,7 @@ Form::~Form() {
             glDeleteTextures(1, &t);
         }
         blitter_.reset();
+        overlayPainter_.reset();
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
     }
@@ -414,6 +416,25 @@ void Form::SetFullscreen(bool fullscreen) {
 
 bool Form::IsFullscreen() const {
     return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+bool Form::SetVsync(bool on) {
+    ContextScope scope(*this);
+    if (!on) {
+        SDL_GL_SetSwapInterval(0);
+        return false;
+    }
+    if (SDL_GL_SetSwapInterval(-1) == 0)
+        return true;
+    return SDL_GL_SetSwapInterval(1) == 0;
+}
+
+int Form::RefreshRate() const {
+    SDL_DisplayMode mode;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0)
+        return mode.refresh_rate;
+    return 0;
 }
 
 void Form::AttachRelativeMouse(SdlMouse* mouse) {
@@ -696,9 +717,22 @@ void Form::PresentTexture(uint32_t glTexture, int, int) {
     lastPresentTicks_ = SDL_GetTicks();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     blitter_->Draw(glTexture, 0, 0, ClientWidth(), ClientHeight());
+    DrawOverlay();
     if (!screenshotDir_.empty())
         CheckScreenshotRequest(true);
     SDL_GL_SwapWindow(window_);
+}
+
+void Form::DrawOverlay() {
+    if (!Overlay)
+        return;
+    OverlayLines lines;
+    Overlay(ClientWidth(), ClientHeight(), lines);
+    if (lines.empty())
+        return;
+    if (!overlayPainter_)
+        overlayPainter_ = std::make_unique<OverlayPainter>();
+    overlayPainter_->Draw(lines, ClientWidth(), ClientHeight());
 }
 
 Image Form::Capture() {
@@ -710,6 +744,7 @@ Image Form::Capture() {
     } else if (lastPresented_) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         blitter_->Draw(lastPresented_, 0, 0, ClientWidth(), ClientHeight());
+        DrawOverlay();
     }
     SDL_GL_GetDrawableSize(window_, &image.Width, &image.Height);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -1000,6 +1035,7 @@ void Form::CheckScreenshotRequest(bool haveFreshFrame) {
         MakeCurrent();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         blitter_->Draw(lastPresented_, 0, 0, ClientWidth(), ClientHeight());
+        DrawOverlay();
     }
     WriteScreenshot();
     if (!haveFreshFrame)

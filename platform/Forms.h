@@ -28,6 +28,7 @@
 #include "platform/FolderBrowser.h"
 #include "platform/FormLayout.h"
 #include "platform/Image.h"
+#include "platform/Overlay.h"
 #include "platform/SdlServices.h"
 
 struct SDL_Window;
@@ -38,6 +39,7 @@ namespace vimblo {
 
 class Form;
 class TextureBlitter;
+class OverlayPainter;
 
 // Mouse buttons and shift states of the events, as the window system codes them.
 constexpr int kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
@@ -177,6 +179,12 @@ class Form : public RenderTarget, public WindowEventSink {
     bool IsFullscreen() const;
     // The window has the keyboard focus.
     bool HasFocus() const { return focused_; }
+    // Presenting waits for the display's refresh (adaptive vsync where the
+    // driver has it: a late frame shows at once); true when the driver took
+    // it. Off (the default) never waits.
+    bool SetVsync(bool on);
+    // The refresh rate of the display the window is on, 0 when unknown.
+    int RefreshRate() const;
 
     // Controls by name; a missing name or another kind is an error.
     Control& Find(const std::string& name);
@@ -195,6 +203,9 @@ class Form : public RenderTarget, public WindowEventSink {
     // A key went down in the window (not a repeat), as a virtual-key code;
     // run with the other handlers after the messages are delivered.
     std::function<void(uint8_t keyCode)> KeyDown;
+    // Lines to draw over the presented picture (a device window), asked for
+    // at each present and capture with the client area's size.
+    std::function<void(int width, int height, OverlayLines& out)> Overlay;
 
     // Relative mouse: while the window has the focus, SDL's relative mode is
     // on (which hides the cursor) and the window's motion goes to `mouse`;
@@ -265,6 +276,9 @@ class Form : public RenderTarget, public WindowEventSink {
     ImGuiContext* imgui_ = nullptr;
     uint32_t windowId_ = 0;
     std::unique_ptr<TextureBlitter> blitter_;
+    std::unique_ptr<OverlayPainter> overlayPainter_;  // made at the first overlay
+    // Draws the Overlay's lines into the bound framebuffer (context current).
+    void DrawOverlay();
     bool shown_ = false, dirty_ = true, drawsControls_ = false;
     int clientWidth_ = 0, clientHeight_ = 0, menuBarHeight_ = 0;
     uint32_t lastPaintTicks_ = 0;

@@ -1,5 +1,7 @@
 #include "game/app/GameForms.h"
 
+#include "game/FramePacer.h"
+
 namespace vimblo {
 
 SelectMapForm::SelectMapForm(SdlPump& pump, const std::string& programFolder)
@@ -55,6 +57,17 @@ void GameForm::Show() {
     form_.Activate();
     // The mouse turns the player while the window has the focus.
     form_.AttachRelativeMouse(&mouse_);
+}
+
+void GameForm::AttachOverlay(GameOverlay* overlay) {
+    form_.Overlay = [overlay](int width, int height, OverlayLines& out) {
+        out = overlay->Lines(width, height);
+    };
+}
+
+double GameForm::SetUpPace() {
+    bool vsync = options_.Fps < 0 && form_.SetVsync(true);
+    return PaceRate(options_.Fps, vsync, form_.RefreshRate());
 }
 
 int16_t GameForm::GetKeyState(uint8_t virtualKey) {

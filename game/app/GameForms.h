@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/GameOptions.h"
+#include "game/GameOverlay.h"
 #include "game/frmGame.h"
 #include "game/frmSelectMap.h"
 #include "game/modGame.h"
@@ -51,6 +52,13 @@ class GameForm : public GameWindow, public Keyboard {
     Form& Window() { return form_; }
 
     int16_t GetKeyState(uint8_t virtualKey) override;
+
+    // Draws `overlay`'s lines over every frame, and holds the enemy's tint.
+    void AttachOverlay(GameOverlay* overlay);
+
+    // Passes a second the game loop should wait for (0: none), after asking
+    // the driver for vsync when the pace is the default.
+    double SetUpPace();
 
   private:
     // F11 and the other keys of the window itself.

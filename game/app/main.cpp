@@ -56,8 +56,11 @@ int Run(SdlPump& pump, const GameOptions& options) {
     engine.ProgramFolder = programFolder;
 
     std::unique_ptr<GameForm> gameWindow;
+    std::unique_ptr<GameOverlay> overlay;
     std::unique_ptr<Game> game;
     std::unique_ptr<frmGame> gameLogic;
+    SystemPaceClock paceClock;
+    std::unique_ptr<FramePacer> pacer;
     // Loads the game window on `mapPath`: the start-up, then the frame loop
     // to the end of the program.
     auto play = [&](const std::string& mapPath, SelectMapForm* selection) {
@@ -66,7 +69,12 @@ int Run(SdlPump& pump, const GameOptions& options) {
         game->MapPath = mapPath;
         game->Input.MouseSensitivity = options.Sensitivity;
         game->Input.InvertY = options.InvertY;
+        overlay = std::make_unique<GameOverlay>(clock);
+        game->Events = overlay.get();
+        gameWindow->AttachOverlay(overlay.get());
         gameLogic = std::make_unique<frmGame>(*game);
+        pacer = std::make_unique<FramePacer>(paceClock, gameWindow->SetUpPace());
+        gameLogic->Pacer = pacer.get();
         gameWindow->Window().Closing = [&] { gameLogic->Form_Closing(); };
         throw EndProgram{gameLogic->Form_Load()};
     };

@@ -1,0 +1,124 @@
+#include "bench/PaceBench.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "bench/BenchMaps.h"
+
+namespace vimblo::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A private X server; its display, or "" when it could not be started.
+class Xvfb {
+  public:
+    Xvfb() {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            int devNull = open("/dev/null", O_WRONLY);
+            dup2(devNull, STDERR_FILENO);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buf[32] = {};
+        ssize_t n = pid_ > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
+        close(fds[0]);
+        if (n > 0)
+            display_ = ":" + std::string(buf, size_t(n - (buf[n - 1] == '\n' ? 1 : 0)));
+    }
+    ~Xvfb() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& Display() const { return display_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+std::optional<double> RunGame(const std::string& display, const std::vector<std::string>& args,
+                              double seconds) {
+    fs::path folder = ProgramFolder();
+    // No user's game.conf: the settings are the ones given.
+    std::string config = (fs::temp_directory_path() / "vimblo-pace-bench-XXXXXX").string();
+    if (!mkdtemp(config.data()))
+        return std::nullopt;
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid < 0)
+        return std::nullopt;
+    if (pid == 0) {
+        int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, STDOUT_FILENO);
+        dup2(devNull, STDERR_FILENO);
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        unsetenv("SDL_VIDEODRIVER");
+        if (chdir(folder.c_str()) != 0)
+            _exit(127);
+        std::string exe = (folder / "VimbloSDK").string();
+        std::vector<std::string> all = {exe, "Demo.vcm"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    int status = 0;
+    rusage usage{};
+    // Still running after the whole time: it played; end it and count.
+    bool played = waitpid(pid, &status, WNOHANG) == 0;
+    kill(pid, SIGTERM);
+    wait4(pid, &status, 0, &usage);
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    fs::remove_all(config);
+    if (!played)
+        return std::nullopt;
+    auto secs = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return (secs(usage.ru_utime) + secs(usage.ru_stime)) / wall;
+}
+
+}  // namespace
+
+void MeasureGamePace(std::vector<PaceRun>& runs, double seconds) {
+    Xvfb x;
+    if (x.Display().empty()) {
+        std::fprintf(stderr, "game pace: Xvfb did not start\n");
+        return;
+    }
+    for (PaceRun& r : runs) {
+        r.Cores = RunGame(x.Display(), r.Args, seconds);
+        if (!r.Cores)
+            std::fprintf(stderr, "game pace: VimbloSDK Demo.vcm did not run (%s)\n",
+                         r.What.c_str());
+    }
+}
+
+}  // namespace vimblo::bench
