@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "editor/modEditor.h"
-#include "platform/Image.h"
 #include "records/Error.h"
 #include "records/FileIO.h"
 #include "records/Names.h"
@@ -120,11 +119,8 @@ void Editor::ChangeTexture() {
     try {
         if (pictures)
             picture = pictures->LoadPicture(path);
-        if (Engine.device) {
+        if (Engine.device)
             texture = Engine.device->CreateTextureFromFile(path);
-        } else {
-            LoadImageFile(path);
-        }
         if (!inData) {
             std::error_code ec;
             fs::create_directories(fs::path(target).parent_path(), ec);

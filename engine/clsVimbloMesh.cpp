@@ -9,7 +9,7 @@ namespace vimblo {
 
 void clsVimbloMesh::LoadMeshFromFile(const std::string& file) {
     std::string path = engine_.ProgramFolder + "/" + file;
-    MeshData data = LoadMeshFile(path);
+    MeshData data = engine_.device->DecodeMeshFile(path);
     Mesh = engine_.device->CreateMesh(data);
     MaterialCount = int32_t(data.Materials.size());
     Materials.assign(size_t(MaterialCount) + 1, Material{});

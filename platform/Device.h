@@ -19,24 +19,13 @@ using VertexBufferHandle = uint32_t;
 using MeshHandle = uint32_t;
 
 // Where a device draws: a whole window's client area, or a rectangle of a
-// window (the editor's preview box). Sizes in pixels.
+// window (the editor's preview box). Sizes in pixels. How a device shows its
+// picture there is the device's own business (platform/GlTarget.h).
 class RenderTarget {
   public:
     virtual ~RenderTarget() = default;
     virtual int ClientWidth() const = 0;
     virtual int ClientHeight() const = 0;
-    // Makes the GL context the target draws with current (GL devices only).
-    virtual void MakeCurrent() {}
-    // Called by Present: shows the back buffer, a GL texture of that context
-    // of width x height (rendered by GL: row 0 is the bottom row), scaled
-    // into the client area as it is now. A window target draws it and swaps
-    // (TextureBlitter draws it); a box inside a window keeps it for the
-    // window's next frame.
-    virtual void PresentTexture(uint32_t glTexture, int width, int height) {
-        (void)glTexture;
-        (void)width;
-        (void)height;
-    }
 };
 
 // Triangles StartVertex.. of the stream's list, drawn with Texture (0: none).
@@ -103,9 +92,15 @@ class Device {
     // work (skipping quads out of view) is not worth doing for it.
     virtual bool DrawsPixels() const { return true; }
 
+    // The decoders of the files textures and meshes come from, as D3DX's
+    // loaders are: a file that is missing or does not decode is an error
+    // naming it.
+    virtual Image DecodeImageFile(const std::string& path) = 0;
+    virtual MeshData DecodeMeshFile(const std::string& path) = 0;
+
     // D3DX's texture-from-file: decode the bitmap, then create the texture.
     TextureHandle CreateTextureFromFile(const std::string& path) {
-        return CreateTexture(LoadImageFile(path));
+        return CreateTexture(DecodeImageFile(path));
     }
 };
 

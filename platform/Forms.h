@@ -5,7 +5,7 @@
 // have been painted (SdlPump::DoEvents), so a handler may open a modal
 // window, load another form or run a loop of its own.
 //
-// A form is a RenderTarget: a device draws into its whole client area (the
+// A form is a GlTarget: a device draws into its whole client area (the
 // game window), or into a picture box of it (the editor's preview).
 //
 // Screenshots for tests: when the environment variable VIMBLO_SCREENSHOT_DIR
@@ -27,6 +27,7 @@
 #include "platform/DisplayList.h"
 #include "platform/FolderBrowser.h"
 #include "platform/FormLayout.h"
+#include "platform/GlTarget.h"
 #include "platform/Image.h"
 #include "platform/Overlay.h"
 #include "platform/SdlServices.h"
@@ -102,7 +103,7 @@ class FrameControl : public Control {
 // A box that shows a display list, replayed every frame, over a picture
 // presented by a device (the editor's 3D preview); its mouse and key events
 // come with the button, the shift state and pixel coordinates inside it.
-class PictureBox : public Control, public RenderTarget {
+class PictureBox : public Control, public GlTarget {
   public:
     using Control::Control;
     DisplayList List;
@@ -112,7 +113,7 @@ class PictureBox : public Control, public RenderTarget {
     std::function<void(int button, int shift, float x, float y)> MouseDown, MouseMove, MouseUp;
     std::function<void(int keyCode, int shift)> KeyDown;
 
-    // RenderTarget: the box's size; the form's context; the presented texture
+    // GlTarget: the box's size; the form's context; the presented texture
     // is kept and drawn stretched over the box at every paint.
     int ClientWidth() const override { return bounds_.Width; }
     int ClientHeight() const override { return bounds_.Height; }
@@ -150,7 +151,7 @@ class MenuItem {
     bool Separator() const { return Caption == "-"; }
 };
 
-class Form : public RenderTarget, public WindowEventSink {
+class Form : public GlTarget, public WindowEventSink {
   public:
     // Opens the window, hidden until Show. A window or GL 3.3 core context
     // that cannot be had is a VimbloError saying so.
@@ -225,7 +226,7 @@ class Form : public RenderTarget, public WindowEventSink {
     // 0x00BBGGRR; drawings in that system colour take it from here.
     uint32_t TitleBarTextColour = RGB(255, 255, 255);
 
-    // RenderTarget for a device on the whole window (the game window): the
+    // GlTarget for a device on the whole window (the game window): the
     // presented texture is scaled into the client area and the window swapped.
     int ClientWidth() const override;
     int ClientHeight() const override;

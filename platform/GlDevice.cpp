@@ -115,15 +115,18 @@ void GlDevice::Create(RenderTarget* target, int width, int height) {
         throw VimbloError("Create: the device exists already");
     if (width < 0 || height < 0)
         throw VimbloError("Create: negative back-buffer size");
-    if (target) {
-        target->MakeCurrent();
+    GlTarget* glTarget = dynamic_cast<GlTarget*>(target);
+    if (target && !glTarget)
+        throw VimbloError("Create: the target cannot show a GL device's picture");
+    if (glTarget) {
+        glTarget->MakeCurrent();
         if (width == 0)
             width = target->ClientWidth();
         if (height == 0)
             height = target->ClientHeight();
     }
     CheckBackBufferSize(width, height);
-    target_ = target;
+    target_ = glTarget;
     width_ = width;
     height_ = height;
     MakeBackBuffer();
@@ -220,6 +223,14 @@ void GlDevice::ResetState() {
     texture_ = 0;
     stream_ = 0;
     inScene_ = false;
+}
+
+Image GlDevice::DecodeImageFile(const std::string& path) {
+    return LoadImageFile(path);
+}
+
+MeshData GlDevice::DecodeMeshFile(const std::string& path) {
+    return LoadMeshFile(path);
 }
 
 void GlDevice::Bind() {

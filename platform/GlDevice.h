@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Device.h"
+#include "platform/GlTarget.h"
 
 namespace vimblo {
 
@@ -26,7 +27,7 @@ class GlDevice : public Device {
 
     // Makes the target's context current. A null target draws with the
     // context current now and presents nowhere (then width and height are
-    // needed).
+    // needed); any other target must be a GlTarget.
     void Create(RenderTarget* target, int width, int height) override;
     int BackBufferWidth() const override { return width_; }
     int BackBufferHeight() const override { return height_; }
@@ -68,6 +69,9 @@ class GlDevice : public Device {
     void Present() override;
     std::vector<uint8_t> ReadBackBuffer() override;
     void Release() override;
+
+    Image DecodeImageFile(const std::string& path) override;
+    MeshData DecodeMeshFile(const std::string& path) override;
 
   private:
     struct VertexBuffer {
@@ -131,7 +135,7 @@ class GlDevice : public Device {
     void DrawLayeredRuns(const TextureGroup& group, const VertexBuffer& vb,
                          const std::vector<int32_t>& firsts, const std::vector<int32_t>& counts);
 
-    RenderTarget* target_ = nullptr;
+    GlTarget* target_ = nullptr;
     bool created_ = false, bound_ = false, inScene_ = false;
     int width_ = 0, height_ = 0;
     int maxTextureSize_ = 0;

@@ -1,4 +1,4 @@
-// A plain SDL window with an OpenGL 3.3 core context, as a RenderTarget: a
+// A plain SDL window with an OpenGL 3.3 core context, as a GlTarget: a
 // device presents into its whole client area. Used by the render tests and
 // the vimblo tool; it works on X11 and on SDL's "offscreen" video driver.
 #pragma once
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Device.h"
+#include "platform/GlTarget.h"
 
 struct SDL_Window;
 
@@ -15,7 +15,7 @@ namespace vimblo {
 
 class TextureBlitter;
 
-class GlWindow : public RenderTarget {
+class GlWindow : public GlTarget {
   public:
     // Opens the window (hidden when `hidden`) with a current GL context. No
     // display or no GL 3.3 core context is a VimbloError saying so.

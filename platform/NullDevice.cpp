@@ -12,6 +12,14 @@ std::string Num(uint64_t v) {
 }
 }  // namespace
 
+Image NullDevice::DecodeImageFile(const std::string& path) {
+    return LoadImageFile(path);
+}
+
+MeshData NullDevice::DecodeMeshFile(const std::string& path) {
+    return LoadMeshFile(path);
+}
+
 void NullDevice::Create(RenderTarget* target, int width, int height) {
     width_ = width != 0 ? width : (target ? target->ClientWidth() : 0);
     height_ = height != 0 ? height : (target ? target->ClientHeight() : 0);

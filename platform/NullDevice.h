@@ -28,6 +28,9 @@ class NullDevice : public Device {
     int DrawCalls = 0;
 
     void Create(RenderTarget* target, int width, int height) override;
+    // The files are decoded as the real device decodes them.
+    Image DecodeImageFile(const std::string& path) override;
+    MeshData DecodeMeshFile(const std::string& path) override;
     int BackBufferWidth() const override { return width_; }
     int BackBufferHeight() const override { return height_; }
 
