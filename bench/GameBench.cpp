@@ -8,11 +8,11 @@
 
 #include "bench/BenchMaps.h"
 #include "engine/modVimblo3D.h"
-#include "game/HeadlessGame.h"
 #include "game/ReplayScript.h"
 #include "game/modGame.h"
 #include "platform/NullDevice.h"
 #include "tools/make-assets/Random.h"
+#include "tools/vimblo/HeadlessGame.h"
 
 namespace vimblo::bench {
 namespace {

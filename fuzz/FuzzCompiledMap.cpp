@@ -10,12 +10,12 @@
 
 #include "engine/modVimblo3D.h"
 #include "fuzz/FuzzInputFile.h"
-#include "game/HeadlessGame.h"
 #include "game/ReplayScript.h"
 #include "game/modGame.h"
 #include "platform/NullDevice.h"
 #include "records/Error.h"
 #include "records/MapFiles.h"
+#include "tools/vimblo/HeadlessGame.h"
 
 using namespace vimblo;
 

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "engine/modVimblo3D.h"
-#include "game/HeadlessGame.h"
 #include "game/ReplayScript.h"
 #include "game/modGame.h"
 #include "platform/NullDevice.h"
 #include "records/Error.h"
 #include "records/FileIO.h"
 #include "tools/vimblo/Commands.h"
+#include "tools/vimblo/HeadlessGame.h"
 #include "tools/vimblo/Json.h"
 
 namespace vimblo {
