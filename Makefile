@@ -20,10 +20,12 @@ run: build
 	@if [ ! -x $(BUILD)/bin/VimbloSDK ]; then echo "VimbloSDK is not built yet"; exit 1; fi
 	cd $(BUILD)/bin && ./VimbloSDK
 
-# Window tests start their own Xvfb (scripts/with-xvfb); render tests use SDL's
-# offscreen driver. Then the same tests, less the window ones, under the
-# sanitizers.
+# First the include arrows and the formatting are checked. Window tests start
+# their own Xvfb (scripts/with-xvfb); render tests use SDL's offscreen driver.
+# Then the same tests, less the window ones, under the sanitizers.
 test: build
+	@./scripts/check-layers
+	@./scripts/check-format
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-sanitize
 
@@ -54,7 +56,7 @@ bench: deps
 	@./scripts/run-bench $(BUILD)-bench
 
 format:
-	@find records engine platform game editor tools tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	@find records engine platform game editor tools tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz
