@@ -138,8 +138,10 @@ struct Plane {
 // has no area or they are not finite.
 bool SlopesOf(const ScreenQuad& q, const int c[3], double& a, double& b) {
     const double x0 = q.X[c[0]], y0 = q.Y[c[0]], d0 = q.D[c[0]];
-    const double x1 = q.X[c[1]] - x0, y1 = q.Y[c[1]] - y0, d1 = q.D[c[1]] - d0;
-    const double x2 = q.X[c[2]] - x0, y2 = q.Y[c[2]] - y0, d2 = q.D[c[2]] - d0;
+    const double x1 = double(q.X[c[1]]) - x0, y1 = double(q.Y[c[1]]) - y0,
+                 d1 = double(q.D[c[1]]) - d0;
+    const double x2 = double(q.X[c[2]]) - x0, y2 = double(q.Y[c[2]]) - y0,
+                 d2 = double(q.D[c[2]]) - d0;
     const double area2 = x1 * y2 - x2 * y1;
     if (!(area2 != 0))
         return false;
@@ -176,7 +178,7 @@ Extent ExtentOf(const ScreenQuad& q, unsigned lanes) {
 // The device interpolates depth in float, with terms as large as the slopes
 // times the coordinates of the vertices and of the pixels: this many pixels.
 double InterpolationReach(const Extent& e, int width, int height) {
-    return std::max({-e.MinX, e.MaxX, -e.MinY, e.MaxY}) + double(std::max(width, height));
+    return double(std::max({-e.MinX, e.MaxX, -e.MinY, e.MaxY})) + double(std::max(width, height));
 }
 
 // Nx x + Ny y + C: the distance inside the edge (unit normal).
@@ -404,13 +406,13 @@ void OcclusionCuller::AsOccludee(const Shape& q, Occludee& e) const {
                 steepest = std::max(steepest, std::fabs(q.SlopeA[t]) + std::fabs(q.SlopeB[t]));
         }
         // Pixels x0..x1, y0..y1, clamped to the viewport first.
-        const double m = kCoverMargin + all.ScreenError;
-        e.X0 = CeilOf(std::clamp(all.MinX - m - 0.5, 0.0, double(width)));
-        e.X1 = FloorOf(std::clamp(all.MaxX + m - 0.5, -1.0, width - 1.0) + 1) - 1;
-        e.Y0 = CeilOf(std::clamp(all.MinY - m - 0.5, 0.0, double(height)));
-        e.Y1 = FloorOf(std::clamp(all.MaxY + m - 0.5, -1.0, height - 1.0) + 1) - 1;
-        e.Below = all.Nearest - 2 * double(all.DepthError) - kDotError -
-                  steepest * (kDepthReach + all.ScreenError +
+        const double m = kCoverMargin + double(all.ScreenError);
+        e.X0 = CeilOf(std::clamp(double(all.MinX) - m - 0.5, 0.0, double(width)));
+        e.X1 = FloorOf(std::clamp(double(all.MaxX) + m - 0.5, -1.0, width - 1.0) + 1) - 1;
+        e.Y0 = CeilOf(std::clamp(double(all.MinY) - m - 0.5, 0.0, double(height)));
+        e.Y1 = FloorOf(std::clamp(double(all.MaxY) + m - 0.5, -1.0, height - 1.0) + 1) - 1;
+        e.Below = double(all.Nearest) - 2 * double(all.DepthError) - kDotError -
+                  steepest * (kDepthReach + double(all.ScreenError) +
                               kDotError * InterpolationReach(all, width, height)) -
                   kDepthMargin;
         e.Testable = e.X0 <= e.X1 && e.Y0 <= e.Y1 && e.Below > 0;
@@ -439,16 +441,16 @@ bool OcclusionCuller::AddOccluder(const Shape& q, int triangle) {
     const Extent x = whole || q.AllUsable ? q.All : ExtentOf(q.S, q.Bits[triangle]);
     const int width = width_, height = height_;
     const ScreenQuad& s = q.S;
-    if (x.MaxX - x.MinX < kMinOccluderSize || x.MaxY - x.MinY < kMinOccluderSize || x.MaxX < 0 ||
-        x.MinX > width || x.MaxY < 0 || x.MinY > height)
+    if (double(x.MaxX - x.MinX) < kMinOccluderSize || double(x.MaxY - x.MinY) < kMinOccluderSize ||
+        x.MaxX < 0 || double(x.MinX) > width || x.MaxY < 0 || double(x.MinY) > height)
         return true;
     Edge edges[4];
     if (!EdgesOf(s, loop, n, n == 4, edges))
         return false;
-    const double margin = kCoverMargin + x.ScreenError;
+    const double margin = kCoverMargin + double(x.ScreenError);
     // Rows whose centres lie inside the bounding box by the margin;
     // an edge along a row bounds the rows instead of the columns.
-    double lowY = x.MinY + margin, highY = x.MaxY - margin;
+    double lowY = double(x.MinY) + margin, highY = double(x.MaxY) - margin;
     Occluder o;
     int lefts = 0, rights = 0;
     for (int k = 0; k < n; ++k) {
@@ -482,11 +484,11 @@ bool OcclusionCuller::AddOccluder(const Shape& q, int triangle) {
         Plane& pl = o.Planes[p];
         pl.A = q.SlopeA[t];
         pl.B = q.SlopeB[t];
-        pl.C = s.D[c] - pl.A * s.X[c] - pl.B * s.Y[c];
+        pl.C = double(s.D[c]) - pl.A * double(s.X[c]) - pl.B * double(s.Y[c]);
         pl.Error = 2 * double(x.DepthError) +
                    kDotError * (1 + (std::fabs(pl.A) + std::fabs(pl.B)) * reach);
     }
-    o.Reach = kDepthReach + x.ScreenError;
+    o.Reach = kDepthReach + double(x.ScreenError);
     o.Nearest = x.Nearest;
     // Nearest first, so that the tiles they fill let the occluders
     // behind them be passed over.

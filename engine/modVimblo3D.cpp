@@ -105,13 +105,13 @@ void Vimblo3D::FillQuadBatch() {
         QuadBounds& b = quadBounds_[i - 1];
         double cx = 0, cy = 0, cz = 0;
         for (const BufferVertex& v : c.Vertex) {
-            cx += v.Pos.X / 4.0;
-            cy += v.Pos.Y / 4.0;
-            cz += v.Pos.Z / 4.0;
+            cx += double(v.Pos.X) / 4.0;
+            cy += double(v.Pos.Y) / 4.0;
+            cz += double(v.Pos.Z) / 4.0;
         }
         double r2 = 0;
         for (const BufferVertex& v : c.Vertex) {
-            double dx = v.Pos.X - cx, dy = v.Pos.Y - cy, dz = v.Pos.Z - cz;
+            double dx = double(v.Pos.X) - cx, dy = double(v.Pos.Y) - cy, dz = double(v.Pos.Z) - cz;
             r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
         }
         // Rounded outwards a little, so the sphere holds every vertex.
@@ -126,16 +126,17 @@ void Vimblo3D::FillQuadBatch() {
         const uint32_t end = std::min(count, first + kCullBlock);
         double cx = 0, cy = 0, cz = 0;
         for (uint32_t q = first; q < end; ++q) {
-            cx += quadBounds_[q].X / double(end - first);
-            cy += quadBounds_[q].Y / double(end - first);
-            cz += quadBounds_[q].Z / double(end - first);
+            cx += double(quadBounds_[q].X) / double(end - first);
+            cy += double(quadBounds_[q].Y) / double(end - first);
+            cz += double(quadBounds_[q].Z) / double(end - first);
         }
         double r = 0;
         for (uint32_t q = first; q < end; ++q) {
             const QuadBounds& b = quadBounds_[q];
-            r = std::max(r, std::sqrt((b.X - cx) * (b.X - cx) + (b.Y - cy) * (b.Y - cy) +
-                                      (b.Z - cz) * (b.Z - cz)) +
-                                b.Radius);
+            r = std::max(r, std::sqrt((double(b.X) - cx) * (double(b.X) - cx) +
+                                      (double(b.Y) - cy) * (double(b.Y) - cy) +
+                                      (double(b.Z) - cz) * (double(b.Z) - cz)) +
+                                double(b.Radius));
         }
         blockBounds_.push_back(
             QuadBounds{float(cx), float(cy), float(cz), float(r * (1 + 1e-6) + 1e-6)});
@@ -250,10 +251,11 @@ void Vimblo3D::CullDraws(const std::vector<TexturedRun>& draws, std::vector<Text
         int in = 1;
         for (int p = 0; p < 6; ++p) {
             const double* q = planes[p];
-            double side = q[0] * b.X + q[1] * b.Y + q[2] * b.Z + q[3];
-            double reach = normals[p] * b.Radius;
+            double side = q[0] * double(b.X) + q[1] * double(b.Y) + q[2] * double(b.Z) + q[3];
+            double reach = normals[p] * double(b.Radius);
             double margin =
-                1e-4 * (normals[p] * (std::fabs(b.X) + std::fabs(b.Y) + std::fabs(b.Z) + b.Radius) +
+                1e-4 * (normals[p] *
+                            (double(std::fabs(b.X) + std::fabs(b.Y) + std::fabs(b.Z) + b.Radius)) +
                         std::fabs(q[3]));
             if (side + reach < -margin)
                 return -1;

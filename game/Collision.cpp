@@ -55,10 +55,12 @@ bool Collision::Project(const Vector3& p, const Vector3& n, float d, double leng
     // Corners on one line or point: no plane to project onto.
     if (lengthSquared == 0)
         return false;
-    float t =
-        float(-((double(n.Y) * p.Y + double(n.X) * p.X + double(n.Z) * p.Z + d) / lengthSquared));
-    NearestPoint = Vector3{float(double(n.X) * t + p.X), float(double(n.Y) * t + p.Y),
-                           float(double(n.Z) * t + p.Z)};
+    float t = float(-((double(n.Y) * double(p.Y) + double(n.X) * double(p.X) +
+                       double(n.Z) * double(p.Z) + double(d)) /
+                      lengthSquared));
+    NearestPoint = Vector3{float(double(n.X) * double(t) + double(p.X)),
+                           float(double(n.Y) * double(t) + double(p.Y)),
+                           float(double(n.Z) * double(t) + double(p.Z))};
     NearestDistance = Distance3D(p, NearestPoint);
     return true;
 }
@@ -137,7 +139,7 @@ int16_t Collision::ProbeGround(Vector3& pos, const float& height, const float& d
     }
     if (!found) {
         // The rest of the travel that the half-unit steps did not cover.
-        probe.Z = float(double(probe.Z) + (double(c) - k + 1.0) / 2.0);
+        probe.Z = float(double(probe.Z) + (double(c) - double(k) + 1.0) / 2.0);
         met = NearestBuffer(probe);
         if (met == 0 || NearestDistance > kContactDistance) {
             pos.Z = probe.Z;

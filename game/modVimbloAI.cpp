@@ -35,7 +35,7 @@ Vector3 VimbloAI::FindChaseStep(const Vector3& from, const Vector3& target) {
     for (int i = -1; i <= 1; ++i) {
         for (int j = -1; j <= 1; ++j) {
             Vector3 probe{float(double(from.X) + i), float(double(from.Y) + j),
-                          float(double(from.Z) - kProbeHeight)};
+                          float(double(from.Z) - double(kProbeHeight))};
             int16_t q = collide.NearestBuffer(probe);
             if (q != 0 && collide.NearestDistance <= kBlockedDistance)
                 continue;

@@ -42,9 +42,9 @@ void VimbloEntity::FireProjectile(const CameraRecord& source) {
 }
 
 void VimbloEntity::MoveAlongDir(CameraRecord& placement, float distance) {
-    placement.X = float(double(placement.X) + double(placement.Dir.X) * distance);
-    placement.Y = float(double(placement.Y) + double(placement.Dir.Y) * distance);
-    placement.Z = float(double(placement.Z) + double(placement.Dir.Z) * distance);
+    placement.X = float(double(placement.X) + double(placement.Dir.X) * double(distance));
+    placement.Y = float(double(placement.Y) + double(placement.Dir.Y) * double(distance));
+    placement.Z = float(double(placement.Z) + double(placement.Dir.Z) * double(distance));
 }
 
 ShotResult VimbloEntity::StepProjectile(CameraRecord& placement, const float& speed) {
@@ -58,14 +58,14 @@ ShotResult VimbloEntity::StepProjectile(CameraRecord& placement, const float& sp
     while (budget > 0) {
         int16_t q = collide.NearestBufferByValue(Vector3{placement.X, placement.Y, placement.Z});
         float d = collide.NearestDistance;
-        if (d < 0.1 && q != 0) {
+        if (double(d) < 0.1 && q != 0) {
             result.SurfaceHit = kTrue;
             result.HitPoint = collide.NearestPoint;
             result.HitQuad = q;
             break;
         }
         float step;
-        if (budget > 0.1 && d < 1 && q != 0) {
+        if (double(budget) > 0.1 && d < 1 && q != 0) {
             step = 0.1f;
         } else {
             step = budget < 1 ? budget : 1.0f;
