@@ -17,6 +17,7 @@ Editor::Editor(Vimblo3D& engine) : Engine(engine) {
     // The texture boxes draw their marker with the pen width set at resize.
     for (DisplayList& box : picTextury)
         box.DrawWidth = 10;
+    ResetHistory();
 }
 
 Editor::~Editor() = default;
@@ -38,6 +39,7 @@ void Editor::AddBuffer() {
         free = NumBuffers;
     }
     SetUpNewBuffer(free);
+    CommitStep("Add Buffer");
 }
 
 void Editor::SetUpNewBuffer(int16_t slot) {
@@ -78,6 +80,7 @@ void Editor::ApplyCurrentTexture() {
         return;
     Buffers.at(size_t(SelectedIndex)).TextureIndex = CurrentTexture;
     RedrawAll();
+    CommitStep("Apply Texture");
 }
 
 void Editor::LoadEditorMap(const std::string& path) {
@@ -109,18 +112,11 @@ void Editor::LoadEditorMap(const std::string& path) {
         Dragging = kFalse;
     }
     RedrawAll();
+    ResetHistory();
 }
 
 void Editor::SaveEditorMap(const std::string& path) const {
-    auto map = std::make_unique<EditorMap>();
-    map->Header = Header;
-    map->Header.BufferCount = NumBuffers;
-    map->Header.EntityCount = NumEntities;
-    for (int i = 0; i < kEditorSlots; ++i) {
-        map->Buffers[size_t(i)] = Buffers[size_t(i) + 1];
-        map->Entities[size_t(i)] = Entities[size_t(i) + 1];
-    }
-    WriteEditorMap(path, *map);
+    WriteEditorMap(path, *SavedForm());
 }
 
 void Editor::SetLibrary(const TextureLibrary& library) {

@@ -1,6 +1,7 @@
 // The three orthographic views: which axes each shows, the mapping to pixels,
 // drawing, the full redraw, and editing with the mouse (grid cursor, vertex
 // and buffer drags, entity moves, panning, picking).
+#include <algorithm>
 #include <cmath>
 
 #include "editor/modEditor.h"
@@ -82,16 +83,25 @@ void Editor::DrawOutline(DisplayList& list, int v, const BufferRecord& b, bool s
 
 void Editor::DrawView(uint8_t v) {
     ViewHalfExtent[v] = 10;
-    ViewScale[v] = float(ViewWidth[v]) / float(int16_t(2 * ViewHalfExtent[v]));
+    ViewScale[v] =
+        ViewZoom[v] > 0 ? ViewZoom[v] : float(ViewWidth[v]) / float(int16_t(2 * ViewHalfExtent[v]));
     const float scale = ViewScale[v];
 
+    // Zoomed, the grid covers the whole box whatever the scale.
+    int lines = 2 * ViewHalfExtent[v];
+    float extent = 1000;
+    if (ViewZoom[v] > 0) {
+        const int box = std::max(ViewWidth[v], ViewHeight[v]);
+        lines = std::max(lines, int(std::ceil(float(box) / scale)));
+        extent = std::max(extent, float(box));
+    }
     DisplayList& list = pic2D[v];
     list.Cls();
-    list.FilledBox(0, 0, 1000, 1000, kViewBackground);
-    for (int d = 0; d <= 2 * ViewHalfExtent[v]; ++d) {
+    list.FilledBox(0, 0, extent, extent, kViewBackground);
+    for (int d = 0; d <= lines; ++d) {
         float at = float(d) * scale;
-        list.Line(at, 0, at, 1000, kGridColour);
-        list.Line(0, at, 1000, at, kGridColour);
+        list.Line(at, 0, at, extent, kGridColour);
+        list.Line(0, at, extent, at, kGridColour);
     }
 
     const bool bufferSelected = SelectedKind.empty();
@@ -106,6 +116,7 @@ void Editor::DrawView(uint8_t v) {
     if (bufferSelected && SelectedIndex >= 1) {
         DrawOutline(list, v, Buffers[size_t(SelectedIndex)], true);
     }
+    DrawEntityMarkers(list, v);
 }
 
 void Editor::RedrawAll() {
@@ -118,6 +129,7 @@ void Editor::RedrawAll() {
 }
 
 void Editor::SetCursorFromMouse(int v, float x, float y) {
+    CursorView = v;
     int16_t h = 0, u = 0;
     bool hOk =
         TryCInt(Int(x / ViewScale[v]) - double(ViewOffsetH[v]) - double(ViewHalfExtent[v]), h);
@@ -228,16 +240,20 @@ void Editor::Pic2DMouseDown(int v, int button, float x, float y) {
             if (Distance2D(float(p.X), float(p.Y), x, y) < 4.0f) {
                 DragPart = j;
                 Dragging = kTrue;
+                dragStep_ = "Move Vertex";
                 return;
             }
         }
         Dragging = kTrue;
         DragPart = 4;
+        dragStep_ = "Move Buffer";
         for (int k = 0; k < 4; ++k) {
             DragOffsets[k] = Vector3{b.Vertex[k].X - float(CursorX), b.Vertex[k].Y - float(CursorY),
                                      b.Vertex[k].Z - float(CursorZ)};
         }
     } else if (MoveMode == "EMove") {
+        dragStep_ = Entities[size_t(SelectedIndex)].Kind == kKindPlayerStart ? "Move Player Start"
+                                                                             : "Move Entity";
         MoveSelectedEntity(v);
         RedrawAll();
     }
@@ -246,6 +262,11 @@ void Editor::Pic2DMouseDown(int v, int button, float x, float y) {
 void Editor::Pic2DMouseUp(int v, int button) {
     if (button == kLeftButton) {
         Dragging = kFalse;
+        // The whole drag, press to release, is one step.
+        if (!dragStep_.empty()) {
+            CommitStep(dragStep_);
+            dragStep_.clear();
+        }
     } else if (button == kRightButton) {
         if (Panned == kTrue) {
             Panned = kFalse;
@@ -307,6 +328,82 @@ void Editor::PickNearest(int v) {
         MoveMode.clear();
         SelectedIndex = int16_t(winner);
         CurrentTexture = Buffers[size_t(winner)].TextureIndex;
+    }
+    RedrawAll();
+}
+
+}  // namespace vimblo
+
+namespace vimblo {
+
+void Editor::ZoomView(int v, int notches, float x, float y) {
+    const float old = ViewScale[size_t(v)];
+    float scale = old;
+    for (int n = 0; n < std::abs(notches); ++n)
+        scale = notches > 0 ? scale * kZoomStep : scale / kZoomStep;
+    scale = std::clamp(scale, kMinViewScale, kMaxViewScale);
+    if (scale == old)
+        return;
+    // The cell under the mouse before, kept under it at the new scale.
+    const double half = ViewHalfExtent[size_t(v)];
+    const double cellH = Int(x / old) - double(ViewOffsetH[size_t(v)]) - half;
+    const double cellU = Int(y / old) - double(ViewOffsetV[size_t(v)]) - half;
+    int16_t h = 0, u = 0;
+    if (!TryCInt(Int(x / scale) - half - cellH, h) || !TryCInt(Int(y / scale) - half - cellU, u))
+        return;
+    ViewZoom[size_t(v)] = scale;
+    ViewScale[size_t(v)] = scale;
+    ViewOffsetH[size_t(v)] = h;
+    ViewOffsetV[size_t(v)] = u;
+    SetCursorFromMouse(v, x, y);
+    DrawView(uint8_t(v));
+}
+
+void Editor::FitLevel() {
+    for (int v = 0; v < 3; ++v) {
+        float lo[2] = {0, 0}, hi[2] = {0, 0};
+        bool any = false;
+        auto take = [&](const Vector3& p) {
+            const float at[2] = {Axis(p, kHorizontalAxis[v]), Axis(p, kVerticalAxis[v])};
+            for (int k = 0; k < 2; ++k) {
+                if (!std::isfinite(at[k]))
+                    return;
+            }
+            for (int k = 0; k < 2; ++k) {
+                lo[k] = any ? std::min(lo[k], at[k]) : at[k];
+                hi[k] = any ? std::max(hi[k], at[k]) : at[k];
+            }
+            any = true;
+        };
+        for (int i = 1; i <= NumBuffers; ++i) {
+            if (Buffers[size_t(i)].InUse != kTrue)
+                continue;
+            for (const Vector3& p : Buffers[size_t(i)].Vertex)
+                take(p);
+        }
+        for (int i = 1; i <= NumEntities; ++i) {
+            const CameraRecord& p = Entities[size_t(i)].Placement;
+            if (Entities[size_t(i)].Kind != kKindFree)
+                take(Vector3{-p.X, p.Y, p.Z});
+        }
+        const size_t s = size_t(v);
+        if (!any) {
+            ViewZoom[s] = 0;
+            ViewOffsetH[s] = ViewOffsetV[s] = 0;
+            continue;
+        }
+        // One unit of room on every side.
+        const float w = float(std::max(ViewWidth[s], 1)), hgt = float(std::max(ViewHeight[s], 1));
+        float scale = std::min(w / (hi[0] - lo[0] + 2.0f), hgt / (hi[1] - lo[1] + 2.0f));
+        scale = std::clamp(scale, kMinViewScale, kMaxViewScale);
+        const double half = 10;
+        int16_t oh = 0, ou = 0;
+        if (!TryCInt(double(w) / (2.0 * scale) - half - (double(lo[0]) + hi[0]) / 2.0, oh) ||
+            !TryCInt(double(hgt) / (2.0 * scale) - half - (double(lo[1]) + hi[1]) / 2.0, ou))
+            continue;
+        ViewZoom[s] = scale;
+        ViewOffsetH[s] = oh;
+        ViewOffsetV[s] = ou;
     }
     RedrawAll();
 }

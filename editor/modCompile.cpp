@@ -53,7 +53,50 @@ std::string MapCompiler::CheckLevel() const {
                    std::to_string(std::min<int>(e.LibraryTop(), kSlotMapTop)) + ")";
         }
     }
+    int starts = 0;
+    for (int i = 1; i <= e.NumEntities; ++i)
+        starts += e.Entities[size_t(i)].Kind == kKindPlayerStart ? 1 : 0;
+    if (starts > 1)
+        return "the level has " + std::to_string(starts) + " player starts; delete all but one";
     return {};
+}
+
+std::vector<EntityRecord> MapCompiler::CompiledEntities() const {
+    const Editor& e = editor_;
+    std::vector<EntityRecord> out(1);
+    const int16_t start = e.PlayerStart();
+    if (start == 0) {
+        // Only the entities that exist, whole and in slot order.
+        for (int i = 1; i <= e.NumEntities; ++i) {
+            if (e.Entities[size_t(i)].Kind != 0)
+                out.push_back(e.Entities[size_t(i)]);
+        }
+        return out;
+    }
+    // The player takes the first free entry and stands where it stood, so
+    // the start goes first as a free entry with its position and heading;
+    // the game's enemy is entry 2, so the first actor follows it.
+    const CameraRecord& at = e.Entities[size_t(start)].Placement;
+    EntityRecord player;
+    player.Placement.X = at.X;
+    player.Placement.Y = at.Y;
+    player.Placement.Z = at.Z;
+    player.Placement.Yaw = at.Yaw;
+    player.Placement.Pitch = at.Pitch;
+    out.push_back(player);
+    int enemy = 0;
+    for (int i = 1; i <= e.NumEntities && enemy == 0; ++i) {
+        if (e.Entities[size_t(i)].Kind == kKindActor)
+            enemy = i;
+    }
+    if (enemy != 0)
+        out.push_back(e.Entities[size_t(enemy)]);
+    for (int i = 1; i <= e.NumEntities; ++i) {
+        const uint8_t kind = e.Entities[size_t(i)].Kind;
+        if (kind != 0 && kind != kKindPlayerStart && i != enemy)
+            out.push_back(e.Entities[size_t(i)]);
+    }
+    return out;
 }
 
 // Quads from the buffers, with all eight stored texture coordinates; the
@@ -109,15 +152,9 @@ void MapCompiler::FinishBuffers(const SlotMap& slotMap, CompiledMap& out) {
     PrintProgress("");
 }
 
-// Only the entities that exist, whole and in slot order.
 void MapCompiler::CollectEntities(CompiledMap& out) {
-    Editor& e = editor_;
     PrintProgress("Proccesing Entities");
-    out.Entities.assign(1, EntityRecord{});
-    for (int i = 1; i <= e.NumEntities; ++i) {
-        if (e.Entities[size_t(i)].Kind != 0)
-            out.Entities.push_back(e.Entities[size_t(i)]);
-    }
+    out.Entities = CompiledEntities();
     out.Header.EntityCount = int16_t(out.Entities.size() - 1);
 }
 

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "records/Records.h"
 
 #include "platform/Input.h"
 
@@ -34,6 +37,11 @@ class MapCompiler {
 
     // One line into the progress box, then the AfterLine callback.
     void PrintProgress(const std::string& text);
+
+    // The compiled map's entities 0..n: entry 0 zero, then the existing
+    // entities in slot order; a level with a player start has it first, as
+    // a free entry with its position and heading, then its first enemy.
+    std::vector<EntityRecord> CompiledEntities() const;
 
   private:
     // Library slots 0..1000: first marks of the slots in use, then each used

@@ -8,13 +8,18 @@
 // [SECTION] views        Views.cpp        mapping, DrawView, RedrawAll, mouse editing
 // [SECTION] preview      Preview.cpp      PreviewCamera, BuildPreview, DrawPreview
 // [SECTION] texture pane TexturePane.cpp  NakresliTextury, scrolling, Change/Delete
+// [SECTION] editing      Edit.cpp         history steps, undo, redo, delete, duplicate
+// [SECTION] entities     Entities.cpp     player start and enemies: placing, markers
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "editor/History.h"
 #include "engine/modVimblo3D.h"
 #include "platform/Dialogs.h"
 #include "platform/DisplayList.h"
@@ -45,6 +50,11 @@ void RoundBufferCentre(BufferRecord& b);
 // stay as they are.
 void AutomaticMapping(BufferRecord& b);
 
+// The editor map marks the player start with an entity of this kind, which
+// the programs never give an entity (they give 0, 1 and 5); the compiler
+// turns it into the free first entry that the game starts the player on.
+constexpr uint8_t kKindPlayerStart = 'P';
+
 // Mouse buttons as the view handlers receive them.
 constexpr int kLeftButton = 1;
 constexpr int kRightButton = 2;
@@ -57,6 +67,10 @@ constexpr uint32_t kMarkerColour = 0xFFFFFF;
 
 // Pixels of a picture box as designed (twips / 15).
 constexpr int kDesignedViewWidth = 177;
+constexpr int kDesignedViewHeight = 193;
+// The scales the mouse wheel zooms a view between, pixels per unit, and the
+// factor of one notch.
+constexpr float kMinViewScale = 4.0f, kMaxViewScale = 64.0f, kZoomStep = 1.25f;
 constexpr int kTextureBoxSize = 105;
 
 class Editor {
@@ -125,6 +139,10 @@ class Editor {
     std::array<float, 3> ViewScale{1.0f, 1.0f, 1.0f};
     // Inner width of each view box in pixels, kept up to date by the window.
     std::array<int, 3> ViewWidth{kDesignedViewWidth, kDesignedViewWidth, kDesignedViewWidth};
+    std::array<int, 3> ViewHeight{kDesignedViewHeight, kDesignedViewHeight, kDesignedViewHeight};
+    // The scale a view was zoomed to, pixels per unit; 0 until the first zoom
+    // (or fit), when the scale is the box's width over 20 units.
+    std::array<float, 3> ViewZoom{};
     // Outline of buffers that are not selected: the title-bar text colour of
     // the window system, white unless the window sets another.
     uint32_t OutlineColour = 0xFFFFFF;
@@ -154,6 +172,11 @@ class Editor {
     void Pic2DMouseMove(int v, int buttons, float x, float y);
     void Pic2DMouseUp(int v, int button);
     void PickNearest(int v);
+    // The wheel: `notches` steps of kZoomStep (in for positive) about the
+    // pixel (x, y) of view v; the cell under it stays under it.
+    void ZoomView(int v, int notches, float x, float y);
+    // Every view zoomed and panned to show all buffers and entities.
+    void FitLevel();
 
     // ---- the 3D preview ---------------------------------------------------
     CameraRecord PreviewCamera;
@@ -180,11 +203,57 @@ class Editor {
     void ChangeTexture();
     void DeleteTexture();
 
+    // ---- editing ------------------------------------------------------------
+    // Every change to the level is one step of the history, named for the
+    // command ("Move Vertex"); a drag is one step from press to release.
+    History history;
+    // Called after every recorded step, undo and redo: the level changed.
+    std::function<void()> LevelChanged;
+
+    // The level as Save writes it, and as the history keeps it.
+    std::unique_ptr<EditorMap> SavedForm() const;
+    std::vector<uint8_t> LevelBytes() const;
+    // Records what changed since the last step as one step; false when
+    // nothing did.
+    bool CommitStep(const std::string& label);
+    // A fresh history from the level as it is (after Load and New).
+    void ResetHistory();
+    // Take back or redo one step (a drag in progress ends as a step first).
+    void Undo();
+    void Redo();
+    // Removes the selected buffer or entity: the slots after it move down one
+    // and the count drops, as if it had never been added.
+    void DeleteSelected();
+    // Copies the selected buffer (or enemy) one unit along x and y into a new
+    // slot and selects the copy.
+    void DuplicateSelected();
+
+    // ---- entities ---------------------------------------------------------
+    // The view whose mouse last set the grid cursor.
+    int CursorView = 0;
+    // Slot of the level's player start; 0 when it has none.
+    int16_t PlayerStart() const;
+    // Puts the start (moving the one there is) or a new enemy at the grid
+    // cursor of view v: in the top view one unit above the highest quad under
+    // the cursor's cell, or at the cursor's height when there is none.
+    void AddPlayerStart(int v);
+    void AddEnemy(int v);
+    // The height an entity placed in the top view at editor (x, y) takes.
+    float PlacementHeight(float x, float y, float cursorZ) const;
+
     // The file of a library name in the program folder's Data/.
     std::string DataPath(const std::string& name) const { return Engine.DataPath(name); }
 
   private:
     void MoveSelectedEntity(int v);
+    void DrawEntityMarkers(DisplayList& list, int v) const;
+    void RestoreLevel(const std::vector<uint8_t>& level);
+    void DeleteBuffer(int16_t slot);
+    void DeleteEntity(int16_t slot);
+    // A slot for a new entity (appended); 0 and a message when all are taken.
+    int16_t NewEntitySlot();
+    // The step a drag in progress will be recorded as; empty when none.
+    std::string dragStep_;
     void SetCursorFromMouse(int v, float x, float y);
     void DrawOutline(DisplayList& list, int v, const BufferRecord& b, bool selected) const;
     bool SlotFilled(int slot) const;

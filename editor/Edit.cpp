@@ -1,0 +1,172 @@
+// Editing the level as a whole: the history of steps with undo and redo, and
+// deleting and duplicating the selection.
+#include <memory>
+
+#include "editor/modEditor.h"
+#include "records/Numbers.h"
+
+namespace vimblo {
+
+std::unique_ptr<EditorMap> Editor::SavedForm() const {
+    auto map = std::make_unique<EditorMap>();
+    map->Header = Header;
+    map->Header.BufferCount = NumBuffers;
+    map->Header.EntityCount = NumEntities;
+    for (int i = 0; i < kEditorSlots; ++i) {
+        map->Buffers[size_t(i)] = Buffers[size_t(i) + 1];
+        map->Entities[size_t(i)] = Entities[size_t(i) + 1];
+    }
+    return map;
+}
+
+std::vector<uint8_t> Editor::LevelBytes() const {
+    return SerializeEditorMap(*SavedForm());
+}
+
+bool Editor::CommitStep(const std::string& label) {
+    if (!history.Record(label, LevelBytes()))
+        return false;
+    if (LevelChanged)
+        LevelChanged();
+    return true;
+}
+
+void Editor::ResetHistory() {
+    dragStep_.clear();
+    history.Reset(LevelBytes());
+}
+
+void Editor::RestoreLevel(const std::vector<uint8_t>& level) {
+    auto map = std::make_unique<EditorMap>(ParseEditorMap(level.data(), level.size(), "history"));
+    Header = map->Header;
+    for (int i = 0; i < kEditorSlots; ++i) {
+        Buffers[size_t(i) + 1] = map->Buffers[size_t(i)];
+        Entities[size_t(i) + 1] = map->Entities[size_t(i)];
+    }
+    NumBuffers = Header.BufferCount;
+    NumEntities = Header.EntityCount;
+    // A selection that the step took away is dropped.
+    const int16_t count = SelectedKind.empty() ? NumBuffers : NumEntities;
+    if (SelectedIndex > count) {
+        SelectedIndex = 0;
+        SelectedKind.clear();
+        MoveMode.clear();
+    }
+    Dragging = kFalse;
+    RedrawAll();
+    if (LevelChanged)
+        LevelChanged();
+}
+
+void Editor::Undo() {
+    // A drag still held ends here, as its own step.
+    if (!dragStep_.empty()) {
+        CommitStep(dragStep_);
+        dragStep_.clear();
+        Dragging = kFalse;
+    }
+    if (!history.CanUndo())
+        return;
+    RestoreLevel(history.Undo());
+}
+
+void Editor::Redo() {
+    if (!dragStep_.empty()) {
+        CommitStep(dragStep_);
+        dragStep_.clear();
+        Dragging = kFalse;
+    }
+    if (!history.CanRedo())
+        return;
+    RestoreLevel(history.Redo());
+}
+
+void Editor::DeleteBuffer(int16_t slot) {
+    for (int i = slot; i < NumBuffers; ++i)
+        Buffers[size_t(i)] = Buffers[size_t(i) + 1];
+    Buffers[size_t(NumBuffers)] = BufferRecord{};
+    --NumBuffers;
+}
+
+void Editor::DeleteEntity(int16_t slot) {
+    for (int i = slot; i < NumEntities; ++i)
+        Entities[size_t(i)] = Entities[size_t(i) + 1];
+    Entities[size_t(NumEntities)] = EntityRecord{};
+    --NumEntities;
+}
+
+void Editor::DeleteSelected() {
+    if (SelectedIndex <= 0)
+        return;
+    std::string step;
+    if (SelectedKind.empty() && SelectedIndex <= NumBuffers) {
+        DeleteBuffer(SelectedIndex);
+        step = "Delete Buffer";
+    } else if (SelectedKind == "E" && SelectedIndex <= NumEntities) {
+        step = Entities[size_t(SelectedIndex)].Kind == kKindPlayerStart ? "Delete Player Start"
+                                                                        : "Delete Entity";
+        DeleteEntity(SelectedIndex);
+    } else {
+        return;
+    }
+    SelectedIndex = 0;
+    SelectedKind.clear();
+    MoveMode.clear();
+    Dragging = kFalse;
+    dragStep_.clear();
+    RedrawAll();
+    CommitStep(step);
+}
+
+void Editor::DuplicateSelected() {
+    if (SelectedIndex <= 0)
+        return;
+    if (SelectedKind == "E") {
+        if (SelectedIndex > NumEntities)
+            return;
+        if (Entities[size_t(SelectedIndex)].Kind == kKindPlayerStart) {
+            Tell("A level has one player start: place it again to move it");
+            return;
+        }
+        const EntityRecord copy = Entities[size_t(SelectedIndex)];
+        int16_t slot = NewEntitySlot();
+        if (slot == 0)
+            return;
+        EntityRecord& e = Entities[size_t(slot)];
+        e = copy;
+        // Editor x is world -X.
+        e.Placement.X = copy.Placement.X - 1.0f;
+        e.Placement.Y = copy.Placement.Y + 1.0f;
+        SelectedIndex = slot;
+        RedrawAll();
+        CommitStep("Duplicate Entity");
+        return;
+    }
+    if (SelectedIndex > NumBuffers)
+        return;
+    // A new slot as Add Buffer finds one: the first free one, else the next.
+    int16_t slot = 0;
+    for (int16_t i = 1; i <= NumBuffers && slot == 0; ++i) {
+        if (Buffers[size_t(i)].InUse == 0)
+            slot = i;
+    }
+    if (slot == 0 && NumBuffers >= kEditorSlots) {
+        Tell("All " + std::to_string(kEditorSlots) + " buffers are in use");
+        return;
+    }
+    if (slot == 0)
+        slot = ++NumBuffers;
+    BufferRecord copy = Buffers[size_t(SelectedIndex)];
+    for (Vector3& p : copy.Vertex) {
+        p.X += 1.0f;
+        p.Y += 1.0f;
+    }
+    copy.InUse = kTrue;
+    Buffers[size_t(slot)] = copy;
+    UpdateBufferCentre(slot);
+    SelectedIndex = slot;
+    RedrawAll();
+    CommitStep("Duplicate Buffer");
+}
+
+}  // namespace vimblo

@@ -1,0 +1,378 @@
+// The undo history on its own (steps, labels, the saved point, the memory
+// bound), then every kind of editor step undone and redone byte for byte,
+// sequences of them against a saved file, and delete and duplicate.
+#include <functional>
+
+#include "editor/History.h"
+#include "editor/modCompile.h"
+#include "editor/modEditor.h"
+#include "tests/editor/EditorTestSupport.h"
+
+using namespace vimblo;
+using namespace vimblo::test;
+
+namespace {
+
+std::vector<uint8_t> Bytes(std::initializer_list<uint8_t> b) {
+    return b;
+}
+
+// ---- the history on its own ---------------------------------------------
+
+TEST(History, StepsUndoAndRedoInOrderWithTheirLabels) {
+    History h;
+    h.Reset(Bytes({0, 0, 0, 0}));
+    EXPECT_FALSE(h.CanUndo());
+    EXPECT_FALSE(h.Record("Nothing", Bytes({0, 0, 0, 0})));
+    EXPECT_TRUE(h.Record("First", Bytes({1, 0, 0, 0})));
+    EXPECT_TRUE(h.Record("Second", Bytes({1, 0, 0, 2})));
+    EXPECT_EQ(h.UndoLabel(), "Second");
+    EXPECT_EQ(h.RedoLabel(), "");
+
+    EXPECT_EQ(h.Undo(), Bytes({1, 0, 0, 0}));
+    EXPECT_EQ(h.UndoLabel(), "First");
+    EXPECT_EQ(h.RedoLabel(), "Second");
+    EXPECT_EQ(h.Undo(), Bytes({0, 0, 0, 0}));
+    EXPECT_FALSE(h.CanUndo());
+    EXPECT_EQ(h.Undo(), Bytes({0, 0, 0, 0}));  // nothing left: no change
+    EXPECT_EQ(h.Redo(), Bytes({1, 0, 0, 0}));
+
+    // A new step drops what was undone.
+    EXPECT_TRUE(h.Record("Third", Bytes({1, 3, 0, 0})));
+    EXPECT_FALSE(h.CanRedo());
+    EXPECT_EQ(h.Undo(), Bytes({1, 0, 0, 0}));
+    EXPECT_EQ(h.Undo(), Bytes({0, 0, 0, 0}));
+}
+
+TEST(History, ALevelOfAnotherLengthIsRestoredWhole) {
+    History h;
+    h.Reset(Bytes({1, 2, 3}));
+    h.Record("Grow", Bytes({1, 9, 3, 4, 5}));
+    h.Record("Shrink", Bytes({7}));
+    EXPECT_EQ(h.Undo(), Bytes({1, 9, 3, 4, 5}));
+    EXPECT_EQ(h.Undo(), Bytes({1, 2, 3}));
+    EXPECT_EQ(h.Redo(), Bytes({1, 9, 3, 4, 5}));
+    EXPECT_EQ(h.Redo(), Bytes({7}));
+}
+
+TEST(History, ModifiedUntilTheHistoryComesBackToTheSavedState) {
+    History h;
+    h.Reset(Bytes({0, 0}));
+    EXPECT_FALSE(h.Modified());
+    h.Record("A", Bytes({1, 0}));
+    EXPECT_TRUE(h.Modified());
+    h.MarkSaved();
+    EXPECT_FALSE(h.Modified());
+    h.Record("B", Bytes({1, 1}));
+    EXPECT_TRUE(h.Modified());
+    h.Undo();
+    EXPECT_FALSE(h.Modified());
+    h.Undo();
+    EXPECT_TRUE(h.Modified());
+    h.Redo();
+    EXPECT_FALSE(h.Modified());
+    // Another branch never comes back to the saved state by itself.
+    h.Undo();
+    h.Record("C", Bytes({1, 0}));
+    EXPECT_TRUE(h.Modified());
+}
+
+TEST(History, TheMemoryBoundDropsTheOldestStepsButKeepsTheNewest) {
+    std::vector<uint8_t> level(1000, 0);
+    History h(3000);
+    h.Reset(level);
+    for (int i = 0; i < 50; ++i) {
+        level.assign(1000, uint8_t(i + 1));  // every byte changes: 2000 bytes a step
+        h.Record("Fill", level);
+        EXPECT_LE(h.Bytes(), 3000u + 2000u) << i;
+    }
+    EXPECT_EQ(h.StepCount(), 1u);
+    EXPECT_EQ(h.Undo(), std::vector<uint8_t>(1000, 49));
+    EXPECT_FALSE(h.CanUndo());
+    // The saved state (the start) is gone from the history: still modified.
+    EXPECT_TRUE(h.Modified());
+}
+
+// ---- editor steps ---------------------------------------------------------
+
+const std::array<Vector3, 4> kSquare = {Vector3{0, 0, 0}, Vector3{0, 5, 0}, Vector3{5, 5, 0},
+                                        Vector3{5, 0, 0}};
+
+class HistoryTest : public EditorTest {
+  protected:
+    // A level of two buffers, a player start and an enemy, its history fresh.
+    void TwoBuffersAndEntities() {
+        ed->TextureNames = {"a.bmp", "b.bmp", ""};
+        PutBuffer(1, kSquare);
+        std::array<Vector3, 4> wall = kSquare;
+        for (Vector3& p : wall)
+            p.X += 8;
+        PutBuffer(2, wall, 1);
+        PutEntity(1, kKindPlayerStart, -1, 1, -1);
+        PutEntity(2, kKindActor, -9, 2, -1);
+        ed->RedrawAll();
+        ed->ResetHistory();
+    }
+    // A left drag in view v from pixel to pixel, moving through the middle.
+    void Drag(int v, float x0, float y0, float x1, float y1) {
+        ed->Pic2DMouseMove(v, 0, x0, y0);
+        ed->Pic2DMouseDown(v, kLeftButton, x0, y0);
+        ed->Pic2DMouseMove(v, kLeftButton, (x0 + x1) / 2, (y0 + y1) / 2);
+        ed->Pic2DMouseMove(v, kLeftButton, x1, y1);
+        ed->Pic2DMouseUp(v, kLeftButton);
+    }
+    void Select(const std::string& kind, int16_t index) {
+        ed->SelectedKind = kind;
+        ed->MoveMode = kind == "E" ? "EMove" : "";
+        ed->SelectedIndex = index;
+    }
+};
+
+TEST_F(HistoryTest, EveryKindOfChangeIsOneStepThatUndoAndRedoRestoreByteForByte) {
+    // Views 200 pixels wide: scale 10, editor 0 at pixel 100.
+    struct Case {
+        const char* label;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"Add Buffer", [this] { ed->AddBuffer(); }},
+        {"Move Vertex",
+         [this] {
+             Select("", 1);
+             Drag(0, 100, 100, 130, 120);  // grabs vertex 0 at (0, 0)
+         }},
+        {"Move Buffer",
+         [this] {
+             Select("", 2);
+             Drag(0, 205, 125, 225, 145);  // inside buffer 2, on no vertex
+         }},
+        {"Apply Texture",
+         [this] {
+             Select("", 1);
+             ed->CurrentTexture = 1;
+             ed->ApplyCurrentTexture();
+         }},
+        {"Delete Buffer",
+         [this] {
+             Select("", 1);
+             ed->DeleteSelected();
+         }},
+        {"Duplicate Buffer",
+         [this] {
+             Select("", 2);
+             ed->DuplicateSelected();
+         }},
+        {"Add Enemy",
+         [this] {
+             ed->Pic2DMouseMove(0, 0, 125, 125);
+             ed->AddEnemy(0);
+         }},
+        {"Move Player Start",
+         [this] {
+             ed->Pic2DMouseMove(0, 0, 135, 135);
+             ed->AddPlayerStart(0);
+         }},
+        {"Move Entity",
+         [this] {
+             Select("E", 2);
+             Drag(1, 50, 50, 70, 30);
+         }},
+        {"Delete Player Start",
+         [this] {
+             Select("E", 1);
+             ed->DeleteSelected();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ed = std::make_unique<Editor>(engine);
+        ed->dialogs = &dialogs;
+        ed->ViewWidth = {200, 200, 200};
+        TwoBuffersAndEntities();
+        const std::vector<uint8_t> before = ed->LevelBytes();
+        c.act();
+        const std::vector<uint8_t> after = ed->LevelBytes();
+        ASSERT_NE(after, before);
+        EXPECT_EQ(ed->history.StepCount(), 1u);
+        EXPECT_EQ(ed->history.UndoLabel(), c.label);
+        ed->Undo();
+        EXPECT_EQ(ed->LevelBytes(), before);
+        EXPECT_EQ(ed->history.RedoLabel(), c.label);
+        ed->Redo();
+        EXPECT_EQ(ed->LevelBytes(), after);
+    }
+}
+
+TEST_F(HistoryTest, AClickWithoutAMoveAndAPickAreNoSteps) {
+    TwoBuffersAndEntities();
+    Select("", 1);
+    ed->Pic2DMouseMove(0, 0, 100, 100);
+    ed->Pic2DMouseDown(0, kLeftButton, 100, 100);
+    ed->Pic2DMouseUp(0, kLeftButton);
+    ed->Pic2DMouseDown(0, kRightButton, 150, 150);
+    ed->Pic2DMouseUp(0, kRightButton);
+    EXPECT_FALSE(ed->history.CanUndo());
+}
+
+TEST_F(HistoryTest, UndoDuringADragEndsTheDragAsAStepAndTakesItBack) {
+    TwoBuffersAndEntities();
+    const std::vector<uint8_t> before = ed->LevelBytes();
+    Select("", 1);
+    ed->Pic2DMouseMove(0, 0, 100, 100);
+    ed->Pic2DMouseDown(0, kLeftButton, 100, 100);
+    ed->Pic2DMouseMove(0, kLeftButton, 140, 100);
+    ed->Undo();
+    EXPECT_EQ(ed->LevelBytes(), before);
+    // The release that follows records nothing more.
+    ed->Pic2DMouseMove(0, kLeftButton, 150, 100);
+    ed->Pic2DMouseUp(0, kLeftButton);
+    EXPECT_EQ(ed->LevelBytes(), before);
+    EXPECT_EQ(ed->history.RedoLabel(), "Move Vertex");
+}
+
+TEST_F(HistoryTest, AfterASequenceOfEditsAndAsManyUndosSaveWritesTheSameFile) {
+    TwoBuffersAndEntities();
+    const std::string first = folder / "first.vem", second = folder / "second.vem";
+    ed->SaveEditorMap(first);
+
+    ed->AddBuffer();
+    Select("", 3);
+    Drag(0, 150, 150, 170, 110);  // vertex 2 of the new buffer
+    ed->DuplicateSelected();
+    Select("", 1);
+    ed->DeleteSelected();
+    ed->Pic2DMouseMove(0, 0, 125, 125);
+    ed->AddPlayerStart(0);
+    ed->AddPlayerStart(0);  // the same cell again: turns it
+    ed->AddEnemy(0);
+    Select("E", 3);
+    ed->DeleteSelected();
+    ASSERT_EQ(ed->history.StepCount(), 8u);
+    ed->Undo();
+    ed->Undo();
+    ed->Redo();  // redo and undo in between change nothing of the end result
+    while (ed->history.CanUndo())
+        ed->Undo();
+    ed->SaveEditorMap(second);
+    EXPECT_TRUE(ReadBytes(first) == ReadBytes(second));
+}
+
+TEST_F(HistoryTest, LoadStartsAFreshHistoryAndSelectionsPastTheCountAreDropped) {
+    TwoBuffersAndEntities();
+    const std::string file = folder / "level.vem";
+    ed->SaveEditorMap(file);
+    ed->AddBuffer();
+    ed->LoadEditorMap(file);
+    EXPECT_FALSE(ed->history.CanUndo());
+
+    ed->AddBuffer();
+    Select("", 3);
+    ed->Undo();
+    EXPECT_EQ(ed->NumBuffers, 2);
+    EXPECT_EQ(ed->SelectedIndex, 0);
+}
+
+TEST_F(HistoryTest, EveryStepUndoAndRedoTellsTheLevelChanged) {
+    TwoBuffersAndEntities();
+    int changes = 0;
+    ed->LevelChanged = [&] { ++changes; };
+    ed->AddBuffer();
+    ed->Undo();
+    ed->Redo();
+    ed->Undo();
+    ed->Undo();  // nothing left: no change
+    EXPECT_EQ(changes, 4);
+}
+
+// ---- delete and duplicate -------------------------------------------------
+
+TEST_F(HistoryTest, DeleteShiftsTheLaterSlotsDownSoTheLevelIsAsIfNeverAdded) {
+    // Level A: three buffers, the middle one deleted. Level B: never had it.
+    auto build = [&](bool withMiddle) {
+        ed = std::make_unique<Editor>(engine);
+        ed->TextureNames = {"a.bmp", "b.bmp", "c.bmp"};
+        std::array<Vector3, 4> middle = kSquare, last = kSquare;
+        for (Vector3& p : middle)
+            p.Z -= 4;
+        for (Vector3& p : last)
+            p.X += 9;
+        PutBuffer(1, kSquare, 0);
+        int slot = 2;
+        if (withMiddle)
+            PutBuffer(slot++, middle, 1);
+        PutBuffer(slot, last, 2);
+        ed->RedrawAll();
+    };
+    build(true);
+    Select("", 2);
+    ed->DeleteSelected();
+    EXPECT_EQ(ed->NumBuffers, 2);
+    EXPECT_EQ(ed->SelectedIndex, 0);
+    EXPECT_EQ(ed->Buffers[2].TextureIndex, 2);
+    const std::string deleted = folder / "a.vcm", never = folder / "b.vcm";
+    const std::string deletedMap = folder / "a.vem", neverMap = folder / "b.vem";
+    ASSERT_TRUE(MapCompiler(*ed).CompileMap(deleted));
+    ed->SaveEditorMap(deletedMap);
+
+    build(false);
+    ASSERT_TRUE(MapCompiler(*ed).CompileMap(never));
+    ed->SaveEditorMap(neverMap);
+    EXPECT_TRUE(ReadBytes(deleted) == ReadBytes(never));
+    EXPECT_TRUE(ReadBytes(deletedMap) == ReadBytes(neverMap));
+
+    // The freed slot is taken again by the next Add Buffer.
+    ed->AddBuffer();
+    EXPECT_EQ(ed->NumBuffers, 3);
+}
+
+TEST_F(HistoryTest, DeleteWithNothingSelectedDoesNothing) {
+    TwoBuffersAndEntities();
+    ed->SelectedIndex = 0;
+    ed->DeleteSelected();
+    EXPECT_EQ(ed->NumBuffers, 2);
+    EXPECT_FALSE(ed->history.CanUndo());
+}
+
+TEST_F(HistoryTest, DuplicateCopiesOneUnitAlongXAndYIntoANewSlotAndSelectsIt) {
+    TwoBuffersAndEntities();
+    Select("", 2);
+    ed->DuplicateSelected();
+    ASSERT_EQ(ed->NumBuffers, 3);
+    EXPECT_EQ(ed->SelectedKind, "");
+    EXPECT_EQ(ed->SelectedIndex, 3);
+    const BufferRecord &from = ed->Buffers[2], &copy = ed->Buffers[3];
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(copy.Vertex[k].X, from.Vertex[k].X + 1) << k;
+        EXPECT_EQ(copy.Vertex[k].Y, from.Vertex[k].Y + 1) << k;
+        EXPECT_EQ(copy.Vertex[k].Z, from.Vertex[k].Z) << k;
+    }
+    EXPECT_EQ(copy.TextureIndex, 1);
+
+    // An enemy is copied too (one unit along editor x is world -1); the
+    // player start is not: a level has one.
+    Select("E", 2);
+    ed->DuplicateSelected();
+    ASSERT_EQ(ed->NumEntities, 3);
+    EXPECT_EQ(ed->Entities[3].Kind, kKindActor);
+    EXPECT_EQ(ed->Entities[3].Placement.X, -10.0f);
+    EXPECT_EQ(ed->Entities[3].Placement.Y, 3.0f);
+    EXPECT_EQ(ed->SelectedIndex, 3);
+    Select("E", 1);
+    ed->DuplicateSelected();
+    EXPECT_EQ(ed->NumEntities, 3);
+    EXPECT_EQ(dialogs.Messages.size(), 1u);
+}
+
+TEST_F(HistoryTest, DuplicateIntoAFullTableIsRefusedWithNothingChanged) {
+    for (int i = 1; i <= kEditorSlots; ++i)
+        ed->Buffers[size_t(i)].InUse = kTrue;
+    ed->NumBuffers = kEditorSlots;
+    ed->ResetHistory();
+    Select("", 5);
+    ed->DuplicateSelected();
+    EXPECT_EQ(ed->SelectedIndex, 5);
+    EXPECT_FALSE(ed->history.CanUndo());
+    EXPECT_EQ(dialogs.Messages.size(), 1u);
+}
+
+}  // namespace
