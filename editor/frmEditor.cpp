@@ -12,6 +12,8 @@
 
 #include "editor/modCompile.h"
 #include "editor/modEditor.h"
+#include "platform/Input.h"
+#include "platform/Launcher.h"
 #include "records/Error.h"
 
 namespace vimblo {
@@ -75,11 +77,24 @@ FormLayout frmEditor::Layout() {
                                  {"mnuNahrat", "Load"},
                                  {"mnuUlozit", "Save"},
                                  {"mnuComp", "Compile"},
+                                 {"mnuPlay", "Play"},
                                  {"nic", "-"},
                                  {"mnuKoniec", "Quit"}}) {
         file.Items.push_back(MenuLayout{name, caption, {}});
     }
-    f.Menus = {file};
+    MenuLayout edit{"mnuEdit", "Edit", {}};
+    for (auto [name, caption] : {std::pair{"mnuUndo", "Undo"},
+                                 {"mnuRedo", "Redo"},
+                                 {"nicEdit1", "-"},
+                                 {"mnuDelete", "Delete"},
+                                 {"mnuDuplicate", "Duplicate"},
+                                 {"nicEdit2", "-"},
+                                 {"mnuAddStart", "Add Player Start"},
+                                 {"mnuAddEnemy", "Add Enemy"}}) {
+        edit.Items.push_back(MenuLayout{name, caption, {}});
+    }
+    MenuLayout view{"mnuView", "View", {MenuLayout{"mnuFit", "Fit Level", {}}}};
+    f.Menus = {file, edit, view};
     return f;
 }
 
@@ -216,6 +231,7 @@ void frmEditor::Form_Load() {
 
     ed.lblPos = note;
     loaded_ = true;
+    UpdateEditMenu();
     window_.Refresh();
 }
 
@@ -226,6 +242,7 @@ void frmEditor::Form_Resize(int width, int height) {
     for (int v = 0; v < 3; ++v) {
         window_.MoveControl("pic2D(" + std::to_string(v) + ")", r->pic2D[size_t(v)]);
         editor_->ViewWidth[size_t(v)] = r->pic2D[size_t(v)].Width;
+        editor_->ViewHeight[size_t(v)] = r->pic2D[size_t(v)].Height;
     }
     window_.MoveControl("pic3D", r->pic3D);
     PixelRect frame = Designed(design_, "fraTextury");
@@ -247,7 +264,14 @@ void frmEditor::Command(Action action) {
     } catch (const std::exception& e) {
         CMD.MessageBox(e.what());
     }
+    UpdateEditMenu();
     window_.Refresh();
+}
+
+void frmEditor::UpdateEditMenu() {
+    const History& h = editor_->history;
+    window_.SetMenuItem("mnuUndo", h.CanUndo() ? "Undo " + h.UndoLabel() : "Undo", h.CanUndo());
+    window_.SetMenuItem("mnuRedo", h.CanRedo() ? "Redo " + h.RedoLabel() : "Redo", h.CanRedo());
 }
 
 void frmEditor::Form_Paint() {
@@ -275,6 +299,10 @@ void frmEditor::Form_Unload() {
     }
     editor_->ReleaseGraphics();
     engine_.ReleaseDevice();
+    if (!playFolder_.empty()) {
+        std::error_code ec;
+        fs::remove_all(playFolder_, ec);
+    }
     ended_ = true;
 }
 
@@ -305,42 +333,141 @@ void frmEditor::mnuUlozit_Click() {
     });
 }
 
+bool frmEditor::RunCompile(const std::string& path, bool tellDone) {
+    // The target is replaced only by a complete new file, so a compile
+    // that stops leaves the previous map whole.
+    editor_->picProcess.Cls();
+    window_.SetProcessVisible(true);
+    window_.Refresh();
+    struct Running {
+        frmEditor& f;
+        explicit Running(frmEditor& form) : f(form) { f.compiling_ = true; }
+        ~Running() {
+            f.compiling_ = false;
+            f.window_.SetProcessVisible(false);
+        }
+    } running(*this);
+
+    bool done = false;
+    std::string why;
+    try {
+        done = compiler_->CompileMap(path);
+        if (!done)
+            why = compiler_->Problem();
+    } catch (const std::exception& e) {
+        why = e.what();
+    }
+    window_.Refresh();
+    // The progress box stays up until the message box is closed.
+    if (!done || tellDone) {
+        CMD.MessageBox(done ? std::string(kCompileDone)
+                            : std::string(kCompileFailed) + (why.empty() ? "" : "\n\n" + why));
+    }
+    return done;
+}
+
 void frmEditor::mnuComp_Click() {
     Command([this] {
         std::optional<std::string> chosen = CMD.ShowSave(kCompiledMapFilter, CompiledMapPath);
         if (!chosen || chosen->empty())
             return;
         CompiledMapPath = *chosen;
-
-        // The target is replaced only by a complete new file, so a compile
-        // that stops leaves the previous map whole.
-        editor_->picProcess.Cls();
-        window_.SetProcessVisible(true);
-        window_.Refresh();
-        struct Running {
-            frmEditor& f;
-            explicit Running(frmEditor& form) : f(form) { f.compiling_ = true; }
-            ~Running() {
-                f.compiling_ = false;
-                f.window_.SetProcessVisible(false);
-            }
-        } running(*this);
-
-        bool done = false;
-        std::string why;
-        try {
-            done = compiler_->CompileMap(CompiledMapPath);
-            if (!done)
-                why = compiler_->Problem();
-        } catch (const std::exception& e) {
-            why = e.what();
-        }
-        window_.Refresh();
-        CMD.MessageBox(done ? std::string(kCompileDone)
-                            : std::string(kCompileFailed) + (why.empty() ? "" : "\n\n" + why));
+        RunCompile(CompiledMapPath, true);
     });
     if (unloadPending_ && !compiling_)
         Form_Unload();
+}
+
+std::string frmEditor::PlayMapPath() {
+    if (playFolder_.empty()) {
+        std::string pattern = (fs::temp_directory_path() / "vimblo-play-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw VimbloError("cannot make a folder for the play-test map: " + pattern);
+        playFolder_ = pattern;
+    }
+    return (fs::path(playFolder_) / "level.vcm").string();
+}
+
+void frmEditor::mnuPlay_Click() {
+    Command([this] {
+        const std::string map = PlayMapPath();
+        if (!RunCompile(map, false))
+            return;
+        if (!launcher)
+            throw VimbloError("this editor cannot start the game");
+        launcher->Start((fs::path(engine_.ProgramFolder) / kGameProgramName).string(), {map});
+    });
+    if (unloadPending_ && !compiling_)
+        Form_Unload();
+}
+
+void frmEditor::mnuUndo_Click() {
+    Command([this] { editor_->Undo(); });
+}
+
+void frmEditor::mnuRedo_Click() {
+    Command([this] { editor_->Redo(); });
+}
+
+void frmEditor::mnuDelete_Click() {
+    Command([this] { editor_->DeleteSelected(); });
+}
+
+void frmEditor::mnuDuplicate_Click() {
+    Command([this] { editor_->DuplicateSelected(); });
+}
+
+void frmEditor::mnuFit_Click() {
+    Command([this] { editor_->FitLevel(); });
+}
+
+void frmEditor::mnuAddStart_Click() {
+    Command([this] { editor_->AddPlayerStart(editor_->CursorView); });
+}
+
+void frmEditor::mnuAddEnemy_Click() {
+    Command([this] { editor_->AddEnemy(editor_->CursorView); });
+}
+
+namespace {
+
+// The menu commands' keys: Ctrl+Z undoes; Ctrl+Y and Ctrl+Shift+Z redo.
+struct Shortcut {
+    int Key;
+    int Shift;  // the shift state, exactly
+    void (frmEditor::*Action)();
+};
+constexpr int kCtrl = 2, kShiftCtrl = 3;
+constexpr Shortcut kShortcuts[] = {
+    {'Z', kCtrl, &frmEditor::mnuUndo_Click},      {'Y', kCtrl, &frmEditor::mnuRedo_Click},
+    {'Z', kShiftCtrl, &frmEditor::mnuRedo_Click}, {'D', kCtrl, &frmEditor::mnuDuplicate_Click},
+    {VK_DELETE, 0, &frmEditor::mnuDelete_Click},  {VK_HOME, 0, &frmEditor::mnuFit_Click},
+    {VK_F5, 0, &frmEditor::mnuPlay_Click},
+};
+
+}  // namespace
+
+void frmEditor::Form_KeyDown(int keyCode, int shift, int view) {
+    for (const Shortcut& s : kShortcuts) {
+        if (s.Key == keyCode && s.Shift == shift) {
+            (this->*s.Action)();
+            return;
+        }
+    }
+    // Entities go where the mouse is: only over an orthographic view.
+    if (shift == 0 && view >= 0 && view < 3 && (keyCode == 'P' || keyCode == 'E')) {
+        Command([&] {
+            if (keyCode == 'P') {
+                editor_->AddPlayerStart(view);
+            } else {
+                editor_->AddEnemy(view);
+            }
+        });
+    }
+}
+
+void frmEditor::pic2D_MouseWheel(int index, int notches, float x, float y) {
+    Command([&] { editor_->ZoomView(index, notches, x, y); });
 }
 
 // [SECTION] Box events

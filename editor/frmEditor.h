@@ -21,6 +21,7 @@ namespace vimblo {
 
 class Editor;
 class MapCompiler;
+class ProgramLauncher;
 class Vimblo3D;
 
 constexpr const char* kEditorCaption = "Vimblo Editor - Quenstra";
@@ -29,6 +30,7 @@ constexpr const char* kEditorMapFilter = "Vimblo Editor Map (*.vem)|*.vem|All Fi
 constexpr const char* kCompiledMapFilter = "Vimblo Compiled Map (*.vcm)|*.vcm|All Files (*.*)|*.*";
 constexpr const char* kCompileDone = "File Saved !";
 constexpr const char* kCompileFailed = "Compiling Not Finished !";
+constexpr const char* kGameProgramName = "VimbloSDK";
 
 // What the editor asks of its window (the forms layer in the program, a fake
 // in tests). Control names are those of frmEditor::Layout().
@@ -52,6 +54,10 @@ class EditorWindow {
     // file cannot be read or decoded.
     virtual uint32_t LoadPicture(const std::string& path) = 0;
     virtual void ReleasePicture(uint32_t picture) = 0;
+    // Gives a menu item its caption and greys it out (enabled false).
+    virtual void SetMenuItem(const std::string& name, const std::string& caption, bool enabled) {
+        (void)name, (void)caption, (void)enabled;
+    }
 };
 
 // Where the resizable controls go for a client area of W x H pixels.
@@ -97,6 +103,31 @@ class frmEditor {
     void mnuNahrat_Click();
     void mnuUlozit_Click();
     void mnuComp_Click();
+    // Compiles the level to a map of its own and starts the game on it; a
+    // compile that is refused shows why and starts nothing.
+    void mnuPlay_Click();
+    void mnuUndo_Click();
+    void mnuRedo_Click();
+    void mnuDelete_Click();
+    void mnuDuplicate_Click();
+    void mnuFit_Click();
+    // Add Player Start and Add Enemy, at the grid cursor of the view that
+    // last set it.
+    void mnuAddStart_Click();
+    void mnuAddEnemy_Click();
+
+    // A key pressed anywhere in the window; `view` is the orthographic view
+    // under the mouse, -1 when none. Shortcuts of the menus, and P and E
+    // over a view.
+    void Form_KeyDown(int keyCode, int shift, int view);
+    // The mouse wheel over a view zooms it about the point under the mouse.
+    void pic2D_MouseWheel(int index, int notches, float x, float y);
+
+    // Starts the game for Play; not owned; Play says so when there is none.
+    ProgramLauncher* launcher = nullptr;
+    // The map Play compiles to: in a private temporary folder made at the
+    // first Play and removed at unload.
+    std::string PlayMapPath();
 
     // Events of the view, preview and texture boxes: button and position in
     // the box's pixels, as the window system codes them.
@@ -132,6 +163,11 @@ class frmEditor {
     template <class Action>
     void Command(Action action);
     std::string ConfigPath() const;
+    // The compile with its progress box; a refusal (and with tellDone, the
+    // success) is told in a message box before the box goes.
+    bool RunCompile(const std::string& path, bool tellDone);
+    // Undo and Redo name the steps they would take back.
+    void UpdateEditMenu();
     TextureLibrary ReadLibrary(std::string& note);
 
     Vimblo3D& engine_;
@@ -141,6 +177,7 @@ class frmEditor {
     std::unique_ptr<WindowPictures> pictures_;
     std::unique_ptr<Editor> editor_;
     std::unique_ptr<MapCompiler> compiler_;
+    std::string playFolder_;
     bool loaded_ = false, ended_ = false, compiling_ = false, unloadPending_ = false;
 };
 

@@ -559,6 +559,9 @@ void Form::HandleEvent(const SDL_Event& e) {
         case SDL_KEYDOWN:
             HandleKeyDown(e);
             break;
+        case SDL_MOUSEWHEEL:
+            HandleWheel(e);
+            break;
         case SDL_WINDOWEVENT:
             HandleWindowEvent(e);
             break;
@@ -587,9 +590,12 @@ void Form::HandleKeyDown(const SDL_Event& e) {
             }
         }
     }
-    if (KeyDown && !e.key.repeat) {
-        if (uint8_t vk = VirtualKeyOfScanCode(sc))
-            pump_.Post([h = KeyDown, vk] { h(vk); });
+    if (KeyDown && !typing && !e.key.repeat && !popupOpen_) {
+        PictureBox* under = PictureAt(int(mouseX_), int(mouseY_));
+        if (uint8_t vk = VirtualKeyOfScanCode(sc)) {
+            pump_.Post([h = KeyDown, vk, shift = ShiftState(),
+                        name = under ? under->Name : std::string()] { h(vk, shift, name); });
+        }
     }
     if (keyFocus_ && keyFocus_->KeyDown) {
         uint8_t vk = VirtualKeyOfScanCode(sc);
@@ -597,6 +603,21 @@ void Form::HandleKeyDown(const SDL_Event& e) {
             pump_.Post([h = keyFocus_->KeyDown, vk, shift = ShiftState()] { h(vk, shift); });
         }
     }
+}
+
+// The wheel goes to the picture box under the mouse.
+void Form::HandleWheel(const SDL_Event& e) {
+    PictureBox* box = popupOpen_ ? nullptr : PictureAt(int(mouseX_), int(mouseY_));
+    int notches = e.wheel.y;
+    if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+        notches = -notches;
+    if (!box || !box->MouseWheel || notches == 0)
+        return;
+    PixelRect r = box->ClientRect();
+    float bx = mouseX_ - float(r.Left), by = mouseY_ - float(menuBarHeight_ + r.Top);
+    pump_.Post([h = box->MouseWheel, notches, shift = ShiftState(), bx, by] {
+        h(notches, shift, bx, by);
+    });
 }
 
 void Form::HandleWindowEvent(const SDL_Event& e) {

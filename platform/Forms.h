@@ -112,6 +112,8 @@ class PictureBox : public Control, public GlTarget {
 
     std::function<void(int button, int shift, float x, float y)> MouseDown, MouseMove, MouseUp;
     std::function<void(int keyCode, int shift)> KeyDown;
+    // The mouse wheel over the box: notches away from the user are positive.
+    std::function<void(int notches, int shift, float x, float y)> MouseWheel;
 
     // GlTarget: the box's size; the form's context; the presented texture
     // is kept and drawn stretched over the box at every paint.
@@ -201,9 +203,11 @@ class Form : public GlTarget, public WindowEventSink {
     std::function<void()> Closing;             // the close box
     std::function<void(int w, int h)> Resize;  // new client size in pixels
     std::function<void()> Paint;               // shown or uncovered
-    // A key went down in the window (not a repeat), as a virtual-key code;
-    // run with the other handlers after the messages are delivered.
-    std::function<void(uint8_t keyCode)> KeyDown;
+    // A key went down in the window (not a repeat, and not one a text field
+    // takes), as a virtual-key code with the shift state and the name of the
+    // picture box under the mouse ("" when none); run with the other
+    // handlers after the messages are delivered.
+    std::function<void(uint8_t keyCode, int shift, const std::string& boxUnderMouse)> KeyDown;
     // Lines to draw over the presented picture (a device window), asked for
     // at each present and capture with the client area's size.
     std::function<void(int width, int height, OverlayLines& out)> Overlay;
@@ -263,6 +267,7 @@ class Form : public GlTarget, public WindowEventSink {
     int ShiftState() const;
     void HandleMouse(const SDL_Event& event);
     void HandleKeyDown(const SDL_Event& event);
+    void HandleWheel(const SDL_Event& event);
     void HandleWindowEvent(const SDL_Event& event);
     void CheckScreenshotRequest(bool haveFreshFrame);
     void WriteScreenshot();

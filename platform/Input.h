@@ -66,6 +66,9 @@ constexpr uint8_t VK_A = 65;
 constexpr uint8_t VK_D = 68;
 constexpr uint8_t VK_S = 83;
 constexpr uint8_t VK_W = 87;
+constexpr uint8_t VK_HOME = 36;
+constexpr uint8_t VK_DELETE = 46;
+constexpr uint8_t VK_F5 = 0x74;
 constexpr uint8_t VK_F11 = 0x7A;
 constexpr uint8_t VK_F12 = 0x7B;
 

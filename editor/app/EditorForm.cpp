@@ -34,6 +34,22 @@ void EditorForm::Attach(frmEditor& logic) {
     form_.Menu("mnuNahrat").Click = [f] { f->mnuNahrat_Click(); };
     form_.Menu("mnuUlozit").Click = [f] { f->mnuUlozit_Click(); };
     form_.Menu("mnuComp").Click = [f] { f->mnuComp_Click(); };
+    form_.Menu("mnuPlay").Click = [f] { f->mnuPlay_Click(); };
+    form_.Menu("mnuUndo").Click = [f] { f->mnuUndo_Click(); };
+    form_.Menu("mnuRedo").Click = [f] { f->mnuRedo_Click(); };
+    form_.Menu("mnuDelete").Click = [f] { f->mnuDelete_Click(); };
+    form_.Menu("mnuDuplicate").Click = [f] { f->mnuDuplicate_Click(); };
+    form_.Menu("mnuAddStart").Click = [f] { f->mnuAddStart_Click(); };
+    form_.Menu("mnuAddEnemy").Click = [f] { f->mnuAddEnemy_Click(); };
+    form_.Menu("mnuFit").Click = [f] { f->mnuFit_Click(); };
+    form_.KeyDown = [f](uint8_t keyCode, int shift, const std::string& under) {
+        int view = -1;
+        for (int v = 0; v < 3; ++v) {
+            if (under == Element("pic2D", v))
+                view = v;
+        }
+        f->Form_KeyDown(keyCode, shift, view);
+    };
 
     for (int v = 0; v < 3; ++v) {
         PictureBox& box = form_.Picture(Element("pic2D", v));
@@ -44,6 +60,9 @@ void EditorForm::Attach(frmEditor& logic) {
             f->pic2D_MouseMove(v, buttons, x, y);
         };
         box.MouseUp = [f, v](int button, int, float, float) { f->pic2D_MouseUp(v, button); };
+        box.MouseWheel = [f, v](int notches, int, float x, float y) {
+            f->pic2D_MouseWheel(v, notches, x, y);
+        };
     }
 
     // A click gives pic3D the keyboard focus (the forms layer's key focus is
@@ -89,6 +108,12 @@ void EditorForm::Refresh() {
     if (label.Caption() != logic_->lblPosCaption())
         label.SetCaption(logic_->lblPosCaption());
     form_.Refresh();
+}
+
+void EditorForm::SetMenuItem(const std::string& name, const std::string& caption, bool enabled) {
+    MenuItem& item = form_.Menu(name);
+    item.Caption = caption;
+    item.Enabled = enabled;
 }
 
 uint32_t EditorForm::LoadPicture(const std::string& path) {

@@ -26,6 +26,7 @@ class EditorForm : public EditorWindow {
     void DoEvents() override { pump_.DoEvents(); }
     uint32_t LoadPicture(const std::string& path) override;
     void ReleasePicture(uint32_t picture) override { form_.ReleasePicture(picture); }
+    void SetMenuItem(const std::string& name, const std::string& caption, bool enabled) override;
 
   private:
     SdlPump& pump_;

@@ -7,6 +7,7 @@
 #include "editor/frmEditor.h"
 #include "engine/modVimblo3D.h"
 #include "platform/GlDevice.h"
+#include "platform/Launcher.h"
 #include "platform/ProgramMain.h"
 #include "records/Error.h"
 #include "records/FileIO.h"
@@ -28,6 +29,8 @@ int Run(SdlPump& pump) {
     FormDialogs dialogs(pump, kProgramName);
     EditorForm window(pump);
     frmEditor editor(engine, window, dialogs);
+    SpawnLauncher launcher;
+    editor.launcher = &launcher;
     window.Attach(editor);
     editor.Form_Load();
     while (!editor.Ended()) {

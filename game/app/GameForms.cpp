@@ -47,7 +47,7 @@ GameForm::GameForm(SdlPump& pump, SdlMouse& mouse, SelectMapForm* selection,
     : form_(pump, frmGame::Layout()), mouse_(mouse), selection_(selection), options_(options) {
     if (options_.Width > 0 && options_.Height > 0)
         form_.SetClientSize(options_.Width, options_.Height);
-    form_.KeyDown = [this](uint8_t keyCode) { KeyDown(keyCode); };
+    form_.KeyDown = [this](uint8_t keyCode, int, const std::string&) { KeyDown(keyCode); };
 }
 
 void GameForm::Show() {

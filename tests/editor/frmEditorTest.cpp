@@ -1,7 +1,7 @@
 // The editor window's logic on a fake window and a null device: the start-up
 // with good, short, missing and unreadable libraries, the resize rules, the
-// Load, Save and Compile commands with their dialogs and messages, and the
-// unload that writes "Editor.cfg".
+// Load, Save and Compile commands with their dialogs and messages, the unload
+// that writes "Editor.cfg"; the Edit menu and the keys, and Play.
 #include "editor/frmEditor.h"
 
 #include <functional>
@@ -9,6 +9,8 @@
 
 #include "editor/modCompile.h"
 #include "editor/modEditor.h"
+#include "platform/Input.h"
+#include "platform/Launcher.h"
 #include "records/MapFiles.h"
 #include "tests/editor/EditorTestSupport.h"
 
@@ -57,9 +59,28 @@ class FakeWindow : public EditorWindow {
         return next_++;
     }
     void ReleasePicture(uint32_t) override {}
+    struct MenuState {
+        std::string Caption;
+        bool Enabled = true;
+    };
+    std::map<std::string, MenuState> Menus;
+    void SetMenuItem(const std::string& name, const std::string& caption, bool enabled) override {
+        Menus[name] = {caption, enabled};
+    }
 
   private:
     uint32_t next_ = 500;
+};
+
+// Keeps the programs it was asked to start, with their arguments.
+class FakeLauncher : public ProgramLauncher {
+  public:
+    std::vector<std::vector<std::string>> Started;
+    void Start(const std::string& program, const std::vector<std::string>& args) override {
+        std::vector<std::string> call{program};
+        call.insert(call.end(), args.begin(), args.end());
+        Started.push_back(call);
+    }
 };
 
 // Answers the file dialogs from queues (nothing = cancel), keeps what each
@@ -408,6 +429,105 @@ TEST_F(FrmEditorTest, EventsDuringACompileAreHeldOffAndTheCloseWaitsForItsEnd) {
     // The close asked for during the compile happens once it is over.
     EXPECT_TRUE(frm->Ended());
     EXPECT_TRUE(fs::exists(Config()));
+}
+
+// ---- the Edit menu, the keys and Play ------------------------------------
+
+TEST_F(FrmEditorTest, UndoAndRedoNameTheirStepAndAreGreyedWhenThereIsNone) {
+    Start();
+    auto menu = [&](const char* name) { return window.Menus[name]; };
+    EXPECT_EQ(menu("mnuUndo").Caption, "Undo");
+    EXPECT_FALSE(menu("mnuUndo").Enabled);
+    EXPECT_FALSE(menu("mnuRedo").Enabled);
+
+    frm->cmdPridaj_Click();
+    EXPECT_EQ(menu("mnuUndo").Caption, "Undo Add Buffer");
+    EXPECT_TRUE(menu("mnuUndo").Enabled);
+    frm->mnuUndo_Click();
+    EXPECT_EQ(ed().NumBuffers, 0);
+    EXPECT_FALSE(menu("mnuUndo").Enabled);
+    EXPECT_EQ(menu("mnuRedo").Caption, "Redo Add Buffer");
+    EXPECT_TRUE(menu("mnuRedo").Enabled);
+}
+
+TEST_F(FrmEditorTest, TheKeysRunTheirMenuCommands) {
+    Start();
+    frm->cmdPridaj_Click();
+    ed().SelectedIndex = 1;
+    struct Case {
+        int key, shift;
+        int16_t buffers;  // NumBuffers after the key
+    };
+    const Case cases[] = {
+        {'D', 2, 2},        // Ctrl+D duplicates buffer 1 and selects the copy
+        {'Z', 2, 1},        // Ctrl+Z
+        {'Y', 2, 2},        // Ctrl+Y
+        {'Z', 2, 1},        //
+        {'Z', 3, 2},        // Ctrl+Shift+Z
+        {VK_DELETE, 0, 1},  // Delete removes the copy (selected again below)
+        {'D', 0, 1},        // a plain D is no command
+        {'Z', 0, 1},
+    };
+    for (const Case& c : cases) {
+        // Undo took the copy, and with it the selection.
+        if (c.key == VK_DELETE)
+            ed().SelectedIndex = 2;
+        frm->Form_KeyDown(c.key, c.shift, -1);
+        EXPECT_EQ(ed().NumBuffers, c.buffers) << char(c.key) << " shift " << c.shift;
+    }
+}
+
+TEST_F(FrmEditorTest, PAndEPlaceEntitiesOnlyOverAView) {
+    Start();
+    frm->pic2D_MouseMove(0, 0, 50, 50);
+    frm->Form_KeyDown('P', 0, -1);  // over the preview or the tools
+    frm->Form_KeyDown('E', 0, -1);
+    EXPECT_EQ(ed().NumEntities, 0);
+    frm->Form_KeyDown('P', 0, 0);
+    frm->Form_KeyDown('E', 0, 0);
+    frm->Form_KeyDown('E', 2, 0);  // Ctrl+E is not E
+    ASSERT_EQ(ed().NumEntities, 2);
+    EXPECT_EQ(ed().Entities[1].Kind, kKindPlayerStart);
+    EXPECT_EQ(ed().Entities[2].Kind, kKindActor);
+}
+
+TEST_F(FrmEditorTest, PlayCompilesToAMapOfItsOwnAndStartsTheGameOnIt) {
+    FakeLauncher launcher;
+    Start();
+    frm->launcher = &launcher;
+    frm->cmdPridaj_Click();
+    frm->pic2D_MouseMove(0, 0, 100, 100);
+    frm->Form_KeyDown('P', 0, 0);
+    frm->Form_KeyDown(VK_F5, 0, -1);
+
+    ASSERT_EQ(launcher.Started.size(), 1u);
+    const std::vector<std::string>& call = launcher.Started[0];
+    ASSERT_EQ(call.size(), 2u);
+    EXPECT_EQ(call[0], (folder / "VimbloSDK"));
+    EXPECT_EQ(call[1], frm->PlayMapPath());
+    EXPECT_TRUE(dialogs.Messages.empty());
+    EXPECT_FALSE(window.ProcessVisible);
+    // The map is the level as Compile writes it.
+    const std::string compiled = folder / "same.vcm";
+    dialogs.Answers = {compiled};
+    frm->mnuComp_Click();
+    EXPECT_EQ(ReadBytes(call[1]), ReadBytes(compiled));
+    EXPECT_TRUE(frm->CompiledMapPath == compiled);  // Play leaves Compile's path alone
+
+    // The map's folder goes with the editor.
+    frm->cmdKoniec_Click();
+    EXPECT_FALSE(fs::exists(call[1]));
+}
+
+TEST_F(FrmEditorTest, APlayTheCompilerRefusesShowsWhyAndStartsNothing) {
+    FakeLauncher launcher;
+    Start();  // no buffers
+    frm->launcher = &launcher;
+    frm->mnuPlay_Click();
+    EXPECT_TRUE(launcher.Started.empty());
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].rfind("Compiling Not Finished !", 0), 0u);
+    EXPECT_NE(dialogs.Messages[0].find("no buffers"), std::string::npos) << dialogs.Messages[0];
 }
 
 }  // namespace
