@@ -7,8 +7,8 @@
 #include "editor/frmEditor.h"
 #include "engine/modVimblo3D.h"
 #include "platform/GlDevice.h"
-#include "platform/Launcher.h"
 #include "platform/ProgramMain.h"
+#include "platform/SpawnLauncher.h"
 #include "records/Error.h"
 #include "records/FileIO.h"
 

@@ -1,4 +1,4 @@
-#include "platform/Launcher.h"
+#include "platform/SpawnLauncher.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
