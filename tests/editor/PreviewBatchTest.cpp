@@ -25,7 +25,7 @@ TEST_F(PreviewBatchTest, RedrawsRewriteOneBufferInPlaceThatFollowsTheEdits) {
     for (int i = 0; i < 3; ++i)
         ed->AddBuffer();
     ed->RedrawAll();
-    const VertexBufferHandle batch = engine.QuadBatch;
+    const VertexBufferHandle batch = engine.Batch.Buffer();
     device.Logging = true;
     for (int move = 0; move < 5; ++move) {
         device.Log.clear();
@@ -64,7 +64,7 @@ TEST_F(PreviewBatchTest, FrameDrawsRunsOfQuadsSharingTheirTexture) {
     ed->DrawPreview();
     const std::vector<std::string> draws(device.Log.begin() + 7, device.Log.end());
     const std::vector<std::string> expected = {
-        "SetStreamSource 0 " + std::to_string(engine.QuadBatch) + " 24",
+        "SetStreamSource 0 " + std::to_string(engine.Batch.Buffer()) + " 24",
         "SetTexture 0 77",
         "DrawPrimitive 4 0 4",
         "SetTexture 0 0",

@@ -65,7 +65,7 @@ TEST(QuadBatch, OneDrawPerRunOfQuadsSharingATextureInIndexOrder) {
         b.engine.BuildVertexBuffers();
         Lines want;
         if (!c.quads.empty())
-            want.push_back("SetStreamSource 0 " + std::to_string(b.engine.QuadBatch) + " 24");
+            want.push_back("SetStreamSource 0 " + std::to_string(b.engine.Batch.Buffer()) + " 24");
         want.insert(want.end(), c.draws.begin(), c.draws.end());
         EXPECT_EQ(b.DrawLog(), want);
         EXPECT_EQ(b.device.LiveVertexBuffers, c.quads.empty() ? 0 : 1);
@@ -78,7 +78,7 @@ TEST(QuadBatch, QuadsWhoseTexturesBecomeTheSameAreJoinedAtTheNextFrame) {
     b.engine.BuildVertexBuffers();
     EXPECT_EQ(b.DrawLog().size(), 7u);  // stream, then three textures and draws
     b.engine.Textures[1] = 40;          // now the same texture as entry 0
-    const Lines want = {"SetStreamSource 0 " + std::to_string(b.engine.QuadBatch) + " 24",
+    const Lines want = {"SetStreamSource 0 " + std::to_string(b.engine.Batch.Buffer()) + " 24",
                         "SetTexture 0 40", "DrawPrimitive 4 0 4", "SetTexture 0 42",
                         "DrawPrimitive 4 12 2"};
     EXPECT_EQ(b.DrawLog(), want);
@@ -88,23 +88,23 @@ TEST(QuadBatch, RefillsInPlaceAndGrowsOnlyWhenFull) {
     Batch b;
     b.SetQuads(std::vector<int16_t>(10, 0));
     b.engine.BuildVertexBuffers();
-    VertexBufferHandle first = b.engine.QuadBatch;
-    const uint32_t room = b.engine.QuadBatchCapacity;
+    VertexBufferHandle first = b.engine.Batch.Buffer();
+    const uint32_t room = b.engine.Batch.Capacity();
     ASSERT_GE(room, 10u);
     // Refills up to the room there is keep the buffer.
     for (uint32_t n : {3u, room}) {
         b.SetQuads(std::vector<int16_t>(n, 1));
         b.engine.FillQuadBatch();
-        EXPECT_EQ(b.engine.QuadBatch, first);
+        EXPECT_EQ(b.engine.Batch.Buffer(), first);
     }
     // One more quad: a larger buffer replaces it, and nothing is left behind.
     b.SetQuads(std::vector<int16_t>(room + 1, 1));
     b.engine.FillQuadBatch();
-    EXPECT_NE(b.engine.QuadBatch, first);
-    EXPECT_GE(b.engine.QuadBatchCapacity, room + 1);
+    EXPECT_NE(b.engine.Batch.Buffer(), first);
+    EXPECT_GE(b.engine.Batch.Capacity(), room + 1);
     EXPECT_EQ(b.device.LiveVertexBuffers, 1);
-    EXPECT_EQ(b.device.VertexBufferBytes.at(b.engine.QuadBatch).size(),
-              size_t(b.engine.QuadBatchCapacity) * 6 * 24);
+    EXPECT_EQ(b.device.VertexBufferBytes.at(b.engine.Batch.Buffer()).size(),
+              size_t(b.engine.Batch.Capacity()) * 6 * 24);
     b.engine.ReleaseDevice();
     EXPECT_EQ(b.device.LiveVertexBuffers, 0);
 }
