@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "records/Error.h"
@@ -201,6 +202,27 @@ std::string GameConfigPath(const EnvLookup& env) {
     if (home && !home->empty())
         return *home + "/.config/vimblo/game.conf";
     return "";
+}
+
+std::string ScreenshotFolder(const EnvLookup& env) {
+    std::optional<std::string> pictures = env("XDG_PICTURES_DIR");
+    if (pictures && !pictures->empty() && (*pictures)[0] == '/')
+        return *pictures + "/vimblo";
+    std::optional<std::string> home = env("HOME");
+    if (home && !home->empty())
+        return *home + "/Pictures/vimblo";
+    return "";
+}
+
+std::string ScreenshotFileName(int year, int month, int day, int hour, int minute, int second,
+                               const std::function<bool(const std::string&)>& taken) {
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "vimblo-%04d-%02d-%02d_%02d-%02d-%02d", year, month, day,
+                  hour, minute, second);
+    std::string name = std::string(stamp) + ".png";
+    for (int n = 2; taken(name); ++n)
+        name = std::string(stamp) + "-" + std::to_string(n) + ".png";
+    return name;
 }
 
 }  // namespace vimblo

@@ -1,7 +1,7 @@
-// The game program's settings: the command line and the file game.conf, which
-// takes the same keys ("sensitivity = 1.5"). The file is read first and the
-// command line overrides it. A bad value is a VimbloError whose message names
-// where it came from (the option, or the file and line) and what is allowed.
+// The game program's settings, and where its files go: the command line and
+// the file game.conf, which takes the same keys ("sensitivity = 1.5"). The file is read first and
+// the command line overrides it. A bad value is a VimbloError whose message names where it came
+// from (the option, or the file and line) and what is allowed.
 #pragma once
 
 #include <functional>
@@ -52,5 +52,13 @@ std::optional<std::string> ProcessEnv(const char* name);
 // $XDG_CONFIG_HOME/vimblo/game.conf, else $HOME/.config/vimblo/game.conf;
 // "" when neither variable is set (or set empty).
 std::string GameConfigPath(const EnvLookup& env);
+
+// Where F12 puts screenshots: $XDG_PICTURES_DIR/vimblo, else
+// $HOME/Pictures/vimblo; "" when neither variable is set.
+std::string ScreenshotFolder(const EnvLookup& env);
+// "vimblo-2026-12-24_09-31-05.png" for that local time; when `taken` says a
+// name is in use, "-2", "-3", ... before ".png".
+std::string ScreenshotFileName(int year, int month, int day, int hour, int minute, int second,
+                               const std::function<bool(const std::string&)>& taken);
 
 }  // namespace vimblo

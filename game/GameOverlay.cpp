@@ -93,11 +93,11 @@ void GameOverlay::AddTracer(OverlayLines& out, const Tracer& t, float alpha, int
     if (!std::isfinite(l.X1) || !std::isfinite(l.Y1) || !std::isfinite(l.X2) ||
         !std::isfinite(l.Y2))
         return;
-    l.Width = std::max(1.5f, float(height) / 300.0f);
+    l.Width = std::max(2.0f, float(height) / 200.0f);
     l.R = 255;
     l.G = 236;
     l.B = 150;
-    l.A = Alpha(alpha * 0.9f);
+    l.A = Alpha(alpha);
     out.push_back(l);
 }
 

@@ -1,6 +1,13 @@
 #include "game/app/GameForms.h"
 
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
 #include "game/FramePacer.h"
+#include "platform/Image.h"
+#include "records/Error.h"
 
 namespace vimblo {
 
@@ -60,7 +67,9 @@ void GameForm::Show() {
 }
 
 void GameForm::AttachOverlay(GameOverlay* overlay) {
-    form_.Overlay = [overlay](int width, int height, OverlayLines& out) {
+    // Asked at every present: also the moment to end a caption's message.
+    form_.Overlay = [this, overlay](int width, int height, OverlayLines& out) {
+        RestoreCaptionWhenDue();
         out = overlay->Lines(width, height);
     };
 }
@@ -77,6 +86,47 @@ int16_t GameForm::GetKeyState(uint8_t virtualKey) {
 void GameForm::KeyDown(uint8_t keyCode) {
     if (keyCode == VK_F11)
         form_.SetFullscreen(!form_.IsFullscreen());
+    else if (keyCode == VK_F12)
+        TakeScreenshot();
+}
+
+void GameForm::TakeScreenshot() {
+    std::string message;
+    try {
+        std::string folder = ScreenshotFolder(ProcessEnv);
+        if (folder.empty())
+            throw VimbloError("neither XDG_PICTURES_DIR nor HOME is set");
+        std::filesystem::create_directories(folder);
+        std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        std::string name =
+            ScreenshotFileName(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                               local.tm_min, local.tm_sec, [&](const std::string& n) {
+                                   std::error_code ec;
+                                   return std::filesystem::exists(folder + "/" + n, ec);
+                               });
+        Image shot = form_.Capture();
+        // Opaque, whatever the window's alpha holds.
+        for (size_t i = 3; i < shot.Rgba.size(); i += 4)
+            shot.Rgba[i] = 255;
+        std::string path = folder + "/" + name;
+        WritePng(path, shot.Width, shot.Height, shot.Rgba);
+        message = "Screenshot saved: " + path;
+    } catch (const std::exception& e) {
+        message = std::string("Screenshot not saved: ") + e.what();
+        std::fprintf(stderr, "VimbloSDK: %s\n", message.c_str());
+    }
+    form_.SetCaption(std::string(kGameCaption) + " - " + message);
+    captionMessage_ = true;
+    captionTick_ = clock_.GetTickCount();
+}
+
+void GameForm::RestoreCaptionWhenDue() {
+    if (captionMessage_ && clock_.GetTickCount() - captionTick_ >= kCaptionMessageMs) {
+        form_.SetCaption(kGameCaption);
+        captionMessage_ = false;
+    }
 }
 
 }  // namespace vimblo

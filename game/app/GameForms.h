@@ -61,14 +61,23 @@ class GameForm : public GameWindow, public Keyboard {
     double SetUpPace();
 
   private:
-    // F11 and the other keys of the window itself.
+    // F11 (full screen) and F12 (screenshot): keys of the window itself.
     void KeyDown(uint8_t keyCode);
+    // Writes the window as it shows now into the screenshot folder; the
+    // caption says where (or why not) for two seconds.
+    void TakeScreenshot();
+    // Puts the designed caption back once a message has had its time.
+    void RestoreCaptionWhenDue();
+    static constexpr uint32_t kCaptionMessageMs = 2000;
 
     Form form_;
     SdlMouse& mouse_;
     SdlKeyboard keyboard_;
     SelectMapForm* selection_;
     GameOptions options_;
+    SdlClock clock_;
+    bool captionMessage_ = false;
+    uint32_t captionTick_ = 0;
 };
 
 }  // namespace vimblo

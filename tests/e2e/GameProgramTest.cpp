@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "platform/Image.h"
+#include "tests/e2e/OtherWindow.h"
 #include "tests/e2e/ProgramRig.h"
 
 namespace fs = std::filesystem;
@@ -206,6 +207,104 @@ TEST_F(GameProgram, BadCommandLineOrGameConfIsReported) {
     Image shown = Screenshot("MessageBox");
     Click(box, shown.Width / 2, shown.Height - 32);  // OK
     EXPECT_EQ(WaitExit(), 1) << Output();
+}
+
+constexpr const char* kGameWindow = "Vimblo Engine \\(Software developer kit\\)";
+
+TEST_F(GameProgram, F12SavesTheFrameAndTheCaptionSaysWhere) {
+    fs::copy_file(bin_ / "Demo.vcm", dir_ / "Demo.vcm");
+    Start({"Demo.vcm", "--size", "720x540"});
+    std::string game = FindWindow(kGameWindow);
+    ASSERT_FALSE(game.empty()) << Output();
+    Screenshot("frmGame");  // playing
+    HoldKey("F12", 100ms);
+    fs::path folder = dir_ / "pictures/vimblo";
+    std::string caption = Capture("xdotool getwindowname " + game);
+    std::vector<fs::path> saved;
+    if (fs::exists(folder)) {
+        for (auto& f : fs::directory_iterator(folder))
+            saved.push_back(f.path());
+    }
+    ASSERT_EQ(saved.size(), 1u) << "no screenshot in " << folder << "; " << Output();
+    EXPECT_EQ(saved[0].extension(), ".png");
+    EXPECT_EQ(saved[0].filename().string().rfind("vimblo-20", 0), 0u) << saved[0];
+    EXPECT_NE(caption.find("Screenshot saved: " + saved[0].string()), std::string::npos) << caption;
+    Image shot = LoadImageFile(saved[0].string());
+    EXPECT_EQ(shot.Width, 720);
+    EXPECT_EQ(shot.Height, 540);
+    // The frame itself: the demo's blue sky at the top, the crosshair's light
+    // arms beside the centre.
+    const uint8_t* sky = &shot.Rgba[size_t(5 * shot.Width + 5) * 4];
+    EXPECT_TRUE(sky[2] > 200 && sky[0] < 40 && sky[1] < 40);
+    const uint8_t* arm = &shot.Rgba[size_t(270 * shot.Width + 360 + 8) * 4];
+    EXPECT_GT(arm[1], 200) << "no crosshair";
+    // Two seconds later the caption is the window's own again.
+    EXPECT_FALSE(FindWindow(kGameWindow, 5s).empty());
+    HoldKey("Escape");
+    EXPECT_EQ(WaitExit(), 0) << Output();
+}
+
+TEST_F(GameProgram, AShortShotKeepsTheEnemyRedForSeveralFrames) {
+    fs::copy_file(bin_ / "Demo.vcm", dir_ / "Demo.vcm");
+    Start({"Demo.vcm"});
+    ASSERT_FALSE(FindWindow(kGameWindow).empty()) << Output();
+    Screenshot("frmGame");              // playing
+    Xdo("mousemove_relative -- 0 22");  // down onto the enemy
+    std::this_thread::sleep_for(300ms);
+    // Shift for a tenth of a second: one shot, two at most. The tint used to
+    // last the one frame after each.
+    std::thread shoot([] {
+        std::this_thread::sleep_for(250ms);
+        HoldKey("shift", 100ms);
+    });
+    std::vector<Image> frames = Screenshots("frmGame", 40);
+    shoot.join();
+    int redFrames = 0;
+    for (const Image& f : frames)
+        redFrames += CountPixels(f, PureRed) > 200 ? 1 : 0;
+    EXPECT_GE(redFrames, 4) << "the tint shows in too few frames";
+    EXPECT_LT(redFrames, 40) << "the tint never ends";
+    HoldKey("Escape");
+    EXPECT_EQ(WaitExit(), 0) << Output();
+}
+
+TEST_F(GameProgram, WithoutTheFocusKeysAndMouseDoNothingAndAClickTakesItBack) {
+    fs::copy_file(bin_ / "Demo.vcm", dir_ / "Demo.vcm");
+    Start({"Demo.vcm"});
+    std::string game = FindWindow(kGameWindow);
+    ASSERT_FALSE(game.empty()) << Output();
+    Image start = Screenshot("frmGame");
+    const int aTwentieth = start.Width * start.Height / 20;
+
+    // Walking when another window takes the focus: the walk stops there.
+    Xdo("keydown w");
+    std::this_thread::sleep_for(300ms);
+    OtherWindow other(900, 700);
+    ASSERT_TRUE(other.Open());
+    std::this_thread::sleep_for(300ms);
+    Image a = Screenshot("frmGame");
+    // The mouse over the game window moves the pointer, not the view.
+    Xdo("mousemove --window " + game + " 300 200");
+    Xdo("mousemove_relative -- 0 60");
+    Xdo("mousemove_relative -- 80 0");
+    std::this_thread::sleep_for(400ms);
+    Image b = Screenshot("frmGame");
+    Xdo("keyup w");
+    EXPECT_LT(DifferentPixels(a, b), aTwentieth) << "keys or mouse still act without the focus";
+    EXPECT_GT(DifferentPixels(a, b), 0) << "the game stopped running";
+
+    // A click in the window takes the focus and the mouse back.
+    Xdo("mousemove --window " + game + " 300 200 click 1");
+    std::this_thread::sleep_for(300ms);
+    Xdo("mousemove_relative -- 60 0");
+    std::this_thread::sleep_for(300ms);
+    Image turned = Screenshot("frmGame");
+    EXPECT_GT(DifferentPixels(b, turned), aTwentieth) << "the mouse does not turn the view";
+    HoldKey("w");
+    Image walked = Screenshot("frmGame");
+    EXPECT_GT(DifferentPixels(turned, walked), aTwentieth) << "W does not walk";
+    HoldKey("Escape");
+    EXPECT_EQ(WaitExit(), 0) << Output();
 }
 
 TEST_F(GameProgram, BrokenMapGivesAMessageAndAFailingExit) {

@@ -2,6 +2,7 @@
 // how the two combine, and the messages of bad values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -136,6 +137,32 @@ TEST(GameConfig, BadLinesNameTheFileAndLine) {
         std::string error = ErrorOf([&] { ParseGameConfig(text, "my.conf", o); });
         EXPECT_EQ(error.substr(0, message.size()), message) << text;
     }
+}
+
+TEST(Screenshots, FolderUnderXdgPicturesDirElseHomeAndNamedByTheTime) {
+    auto lookup = [](std::map<std::string, std::string> env) {
+        return [env](const char* name) -> std::optional<std::string> {
+            auto it = env.find(name);
+            if (it == env.end())
+                return std::nullopt;
+            return it->second;
+        };
+    };
+    EXPECT_EQ(ScreenshotFolder(lookup({{"XDG_PICTURES_DIR", "/p"}, {"HOME", "/h"}})), "/p/vimblo");
+    EXPECT_EQ(ScreenshotFolder(lookup({{"XDG_PICTURES_DIR", "rel"}, {"HOME", "/h"}})),
+              "/h/Pictures/vimblo");
+    EXPECT_EQ(ScreenshotFolder(lookup({{"HOME", "/h"}})), "/h/Pictures/vimblo");
+    EXPECT_EQ(ScreenshotFolder(lookup({})), "");
+
+    std::vector<std::string> taken;
+    auto isTaken = [&](const std::string& n) {
+        return std::find(taken.begin(), taken.end(), n) != taken.end();
+    };
+    EXPECT_EQ(ScreenshotFileName(2026, 12, 24, 9, 5, 7, isTaken), "vimblo-2026-12-24_09-05-07.png");
+    // Two in the same second keep both.
+    taken = {"vimblo-2026-12-24_09-05-07.png", "vimblo-2026-12-24_09-05-07-2.png"};
+    EXPECT_EQ(ScreenshotFileName(2026, 12, 24, 9, 5, 7, isTaken),
+              "vimblo-2026-12-24_09-05-07-3.png");
 }
 
 TEST(GameConfig, FileUnderXdgConfigHomeElseHome) {

@@ -57,8 +57,8 @@ TEST(GameOverlay, ATracerFadesOutOverItsLifetime) {
         uint32_t age;
         std::optional<uint8_t> alpha;  // none: gone
     };
-    // 0.9 of full at first, falling evenly, gone at 150 ms.
-    const Case cases[] = {{0, 230}, {75, 115}, {140, 15}, {149, 2}, {150, std::nullopt}};
+    // Opaque at first, fading evenly, gone at 150 ms.
+    const Case cases[] = {{0, 255}, {75, 128}, {140, 17}, {149, 2}, {150, std::nullopt}};
     const uint32_t fired = clock.Now;
     for (const Case& c : cases) {
         clock.Now = fired + c.age;
