@@ -246,24 +246,36 @@ TEST_F(GameProgram, F12SavesTheFrameAndTheCaptionSaysWhere) {
 
 TEST_F(GameProgram, AShortShotKeepsTheEnemyRedForSeveralFrames) {
     fs::copy_file(bin_ / "Demo.vcm", dir_ / "Demo.vcm");
-    Start({"Demo.vcm"});
+    // A pace a busy machine keeps, so that a fifth of a second is 4 frames.
+    Start({"Demo.vcm", "--fps", "20"});
     ASSERT_FALSE(FindWindow(kGameWindow).empty()) << Output();
     Screenshot("frmGame");              // playing
     Xdo("mousemove_relative -- 0 22");  // down onto the enemy
     std::this_thread::sleep_for(300ms);
-    // Shift for a tenth of a second: one shot, two at most. The tint used to
-    // last the one frame after each.
-    std::thread shoot([] {
-        std::this_thread::sleep_for(250ms);
-        HoldKey("shift", 100ms);
+    // Once the run of frames has begun, Shift for about two passes: one
+    // shot, two at most. The tint used to last the one frame after each.
+    fs::path firstFrame = dir_ / "shots/frmGame-1.png";
+    std::thread shoot([firstFrame] {
+        auto end = std::chrono::steady_clock::now() + 10s;
+        while (!fs::exists(firstFrame) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(200ms);
+        HoldKey("shift", 120ms);
     });
     std::vector<Image> frames = Screenshots("frmGame", 40);
     shoot.join();
-    int redFrames = 0;
-    for (const Image& f : frames)
-        redFrames += CountPixels(f, PureRed) > 200 ? 1 : 0;
-    EXPECT_GE(redFrames, 4) << "the tint shows in too few frames";
-    EXPECT_LT(redFrames, 40) << "the tint never ends";
+    // Shots come at least 0.1 s (two passes) apart, so without the hold no
+    // two frames in a row are red; with it, about four are (three for sure,
+    // with the pacer's jitter).
+    int redFrames = 0, run = 0, longestRun = 0;
+    for (const Image& f : frames) {
+        bool red = CountPixels(f, PureRed) > 200;
+        redFrames += red ? 1 : 0;
+        run = red ? run + 1 : 0;
+        longestRun = std::max(longestRun, run);
+    }
+    EXPECT_GE(longestRun, 3) << "the tint shows in too few frames in a row";
+    EXPECT_LE(redFrames, 12) << "the tint lasts too long";
     HoldKey("Escape");
     EXPECT_EQ(WaitExit(), 0) << Output();
 }
@@ -276,8 +288,10 @@ TEST_F(GameProgram, WithoutTheFocusKeysAndMouseDoNothingAndAClickTakesItBack) {
     Image start = Screenshot("frmGame");
     const int aTwentieth = start.Width * start.Height / 20;
 
-    // Walking when another window takes the focus: the walk stops there.
-    Xdo("keydown w");
+    // The enemy in the middle of the view: it comes after the player.
+    Xdo("mousemove_relative -- 0 22");
+    // Walking back when another window takes the focus: the walk stops there.
+    Xdo("keydown s");
     std::this_thread::sleep_for(300ms);
     OtherWindow other(900, 700);
     ASSERT_TRUE(other.Open());
@@ -287,11 +301,11 @@ TEST_F(GameProgram, WithoutTheFocusKeysAndMouseDoNothingAndAClickTakesItBack) {
     Xdo("mousemove --window " + game + " 300 200");
     Xdo("mousemove_relative -- 0 60");
     Xdo("mousemove_relative -- 80 0");
-    std::this_thread::sleep_for(400ms);
+    std::this_thread::sleep_for(800ms);
     Image b = Screenshot("frmGame");
-    Xdo("keyup w");
+    Xdo("keyup s");
     EXPECT_LT(DifferentPixels(a, b), aTwentieth) << "keys or mouse still act without the focus";
-    EXPECT_GT(DifferentPixels(a, b), 0) << "the game stopped running";
+    EXPECT_GT(DifferentPixels(a, b), 0) << "the game stopped running: the enemy stands still";
 
     // A click in the window takes the focus and the mouse back.
     Xdo("mousemove --window " + game + " 300 200 click 1");
