@@ -82,9 +82,10 @@ Image DecodeImage(const uint8_t* data, size_t size, const std::string& name) {
     return img;
 }
 
-void WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
+std::vector<uint8_t> EncodePng(int width, int height, const std::vector<uint8_t>& rgba,
+                               const std::string& name) {
     if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4) {
-        throw VimbloError(path + ": no image to write");
+        throw VimbloError(name + ": no image to write");
     }
     std::vector<uint8_t> bytes;
     auto append = [](void* context, void* data, int size) {
@@ -93,9 +94,13 @@ void WritePng(const std::string& path, int width, int height, const std::vector<
         out->insert(out->end(), p, p + size);
     };
     if (!stbi_write_png_to_func(append, &bytes, width, height, 4, rgba.data(), width * 4)) {
-        throw VimbloError(path + ": cannot encode PNG");
+        throw VimbloError(name + ": cannot encode PNG");
     }
-    WriteFileAtomically(path, bytes);
+    return bytes;
+}
+
+void WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
+    WriteFileAtomically(path, EncodePng(width, height, rgba, path));
 }
 
 }  // namespace vimblo

@@ -17,6 +17,10 @@ struct Image {
 Image LoadImageFile(const std::string& path);
 Image DecodeImage(const uint8_t* data, size_t size, const std::string& name);
 
+// RGBA pixels (top row first) as the bytes of a PNG file; `name` is for errors.
+std::vector<uint8_t> EncodePng(int width, int height, const std::vector<uint8_t>& rgba,
+                               const std::string& name);
+
 // Writes RGBA pixels (top row first) as a PNG file.
 void WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
 

@@ -15,5 +15,6 @@ int ReplayCommand(const Args& args);
 int ValidateCommand(const Args& args);
 int CompileCommand(const Args& args);
 int RenderCommand(const Args& args);
+int ExportCommand(const Args& args);
 
 }  // namespace vimblo

@@ -16,7 +16,9 @@ const char kUsage[] =
     "  compile IN.vem OUT.vcm [--library Editor.cfg]\n"
     "                                    compile an editor map as the editor does\n"
     "  render MAP.vcm --camera X,Y,Z,YAW,PITCH --out FILE.png [--size WxH]\n"
-    "                                    draw one frame of a map to a PNG\n";
+    "                                    draw one frame of a map to a PNG\n"
+    "  export MAP.vcm OUT.glb|OUT.gltf [--data DIR]\n"
+    "                                    write a compiled map as glTF 2.0\n";
 
 struct Command {
     const char* name;
@@ -26,7 +28,7 @@ struct Command {
 const Command kCommands[] = {
     {"info", vimblo::InfoCommand},     {"validate", vimblo::ValidateCommand},
     {"replay", vimblo::ReplayCommand}, {"compile", vimblo::CompileCommand},
-    {"render", vimblo::RenderCommand},
+    {"render", vimblo::RenderCommand}, {"export", vimblo::ExportCommand},
 };
 
 }  // namespace

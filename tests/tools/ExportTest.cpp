@@ -1,0 +1,352 @@
+// vimblo export, run as a process: the glTF it writes, read back with assimp,
+// holds every quad's vertices and texture coordinates after the documented
+// conversion, the bitmaps, the materials and the entities; what the game
+// refuses is refused with the game's message, and nothing is written then.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "game/HeadlessGame.h"
+#include "platform/GltfFile.h"
+#include "platform/Image.h"
+#include "records/MapFiles.h"
+#include "records/Names.h"
+#include "tests/TestSupport.h"
+
+namespace vimblo {
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::string ReadText(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string Quote(const std::string& s) {
+    return "'" + s + "'";
+}
+
+std::string Bin() {
+    const char* bin = std::getenv("VIMBLO_BIN");
+    return bin ? bin : ".";
+}
+
+Outcome RunProgram(const std::string& program, const std::string& args, const TempDir& dir) {
+    std::string command = Quote(Bin() + "/" + program) + " " + args + " >" + Quote(dir / "stdout") +
+                          " 2>" + Quote(dir / "stderr") + " </dev/null";
+    int status = std::system(command.c_str());
+    Outcome o;
+    o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    o.out = ReadText(dir / "stdout");
+    o.err = ReadText(dir / "stderr");
+    return o;
+}
+
+// [SECTION] A small level with what the conversion must keep
+
+BufferVertex V(float x, float y, float z, float u, float v) {
+    BufferVertex b;
+    b.Pos = {x, y, z};
+    b.Tu = u;
+    b.Tv = v;
+    return b;
+}
+
+CompiledBuffer Quad(int16_t texture, std::array<BufferVertex, 4> vertices) {
+    CompiledBuffer c;
+    c.TextureIndex = texture;
+    for (int k = 0; k < 4; ++k)
+        c.Vertex[k] = vertices[size_t(k)];
+    return c;
+}
+
+EntityRecord Entity(uint8_t kind, float x, float y, float z, float yaw) {
+    EntityRecord e;
+    e.Kind = kind;
+    e.Placement.X = x;
+    e.Placement.Y = y;
+    e.Placement.Z = z;
+    e.Placement.Yaw = yaw;
+    return e;
+}
+
+// Two textures used in turn (so quads of one texture are not neighbours),
+// negative zeros, vertices a millionth apart, texture coordinates that are
+// fractional, negative and beyond 1, a coloured ambient light, and entries of
+// every kind: a free one (the player starts there), the enemy, a projectile.
+CompiledMap SmallLevel() {
+    CompiledMap m;
+    m.Header.Ambient = 0x00C08040;
+    m.Buffers.push_back(CompiledBuffer{});
+    m.Buffers.push_back(Quad(
+        0, {V(0, 0, -5, 0, 0), V(5, 0, -5, 1, 0), V(-0.0f, -0.0f, 0, 0, 1), V(5, 0, 0, 1, 1)}));
+    m.Buffers.push_back(Quad(1, {V(5, 0, 0, 0.1f, 0.3f), V(5, 3, 0, 0.7f, -0.25f),
+                                 V(5.000001f, 0, -5, 2.5f, 3.3f), V(5, 3, -5, -1.75f, 0.01f)}));
+    m.Buffers.push_back(Quad(0, {V(1e-3f, 2, 3, 1.0f / 3, 2.0f / 3), V(4, 5, 6, 123.456f, -7.5f),
+                                 V(7, 8, 9, 0.999f, 1e-7f), V(-1, -2, -3, 0.5f, 0.5f)}));
+    // Within a millionth of a vertex of quad 2, with the same texture
+    // coordinates: two vertices still.
+    m.Buffers.push_back(Quad(1, {V(5.000001f, 0, 0, 0.1f, 0.3f), V(6, 3, 0, 0, 0),
+                                 V(6, 0, -5, 1, 0), V(5.000001f, 3, -5, 1, 1)}));
+    m.Entities.push_back(EntityRecord{});
+    m.Entities.push_back(Entity(kKindFree, 1, 2, -3, 90));
+    m.Entities.push_back(Entity(kKindActor, -4, 5, 0, 30));
+    m.Entities.push_back(Entity(kKindProjectile, 0, 0, 0, 0));
+    m.TextureNames = {"red stone.png", "check.png"};
+    m.Header.BufferCount = int16_t(m.Buffers.size() - 1);
+    m.Header.EntityCount = int16_t(m.Entities.size() - 1);
+    m.Header.TextureCount = int16_t(m.TextureNames.size() - 1);
+    return m;
+}
+
+Image Checker(int w, int h, uint8_t r) {
+    Image img;
+    img.Width = w;
+    img.Height = h;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint8_t c = ((x + y) & 1) ? 255 : 0;
+            img.Rgba.insert(img.Rgba.end(), {r, c, uint8_t(x * 16), 255});
+        }
+    }
+    return img;
+}
+
+// The small level in `dir` with its bitmaps in dir/Data; returns the map.
+std::string WriteSmallLevel(const TempDir& dir) {
+    std::filesystem::create_directories(dir / "Data");
+    WritePng(dir / "Data/red stone.png", 4, 2, Checker(4, 2, 200).Rgba);
+    WritePng(dir / "Data/check.png", 8, 8, Checker(8, 8, 10).Rgba);
+    WriteCompiledMap(dir / "level.vcm", SmallLevel());
+    return dir / "level.vcm";
+}
+
+// [SECTION] The documented conversion, checked on the file read back
+
+// Bit for bit, so a negative zero stays one.
+bool SameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The writer library stores v as 1 - (1 - v) and the reader turns it back
+// the same way: each step rounds to the nearest float.
+bool CloseTexCoord(float got, float want) {
+    return std::fabs(got - want) <= 4 * FLT_EPSILON * std::fmax(1.0f, std::fabs(want));
+}
+
+float Linear(int channel) {
+    double c = channel / 255.0;
+    return float(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+}
+
+void ExpectSameLevel(const CompiledMap& map, const GltfScene& got, const std::string& dataDir) {
+    // A material and an image for each texture, in texture order.
+    ASSERT_GE(got.Materials.size(), map.TextureNames.size());
+    for (size_t t = 0; t < map.TextureNames.size(); ++t) {
+        const GltfMaterial& m = got.Materials[t];
+        EXPECT_EQ(m.Name, map.TextureNames[t]);
+        EXPECT_TRUE(m.DoubleSided);
+        EXPECT_TRUE(m.Unlit);
+        const uint32_t a = map.Header.Ambient;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(m.BaseColor[size_t(k)], Linear(int((a >> (16 - 8 * k)) & 0xFF)), 1e-6);
+        ASSERT_LT(m.ImageIndex, got.Images.size());
+        const Image want = LoadImageFile(dataDir + "/" + map.TextureNames[t]);
+        const Image& image = got.Images[m.ImageIndex].Pixels;
+        EXPECT_EQ(image.Width, want.Width);
+        EXPECT_EQ(image.Height, want.Height);
+        EXPECT_TRUE(image.Rgba == want.Rgba) << "pixels of " << map.TextureNames[t];
+    }
+
+    // One primitive per used texture, in texture order; in each, every quad
+    // of that texture in index order as the triangles (0, 1, 2), (2, 1, 3).
+    size_t primitive = 0;
+    for (int16_t t = 0; t <= map.Header.TextureCount; ++t) {
+        std::vector<const CompiledBuffer*> quads;
+        for (size_t q = 1; q < map.Buffers.size(); ++q) {
+            if (map.Buffers[q].TextureIndex == t)
+                quads.push_back(&map.Buffers[q]);
+        }
+        if (quads.empty())
+            continue;
+        ASSERT_LT(primitive, got.Primitives.size());
+        const GltfPrimitive& p = got.Primitives[primitive++];
+        EXPECT_EQ(p.Material, size_t(t));
+        ASSERT_EQ(p.Indices.size(), quads.size() * 6);
+        ASSERT_EQ(p.TexCoords.size(), p.Positions.size());
+        size_t mismatches = 0;
+        for (size_t q = 0; q < quads.size(); ++q) {
+            const int corners[6] = {0, 1, 2, 2, 1, 3};
+            for (int c = 0; c < 6; ++c) {
+                const BufferVertex& v = quads[q]->Vertex[corners[c]];
+                uint32_t i = p.Indices[q * 6 + size_t(c)];
+                ASSERT_LT(i, p.Positions.size());
+                const auto& pos = p.Positions[i];
+                const auto& uv = p.TexCoords[i];
+                bool same = SameBits(pos[0], v.Pos.X) && SameBits(pos[1], v.Pos.Y) &&
+                            SameBits(pos[2], -v.Pos.Z) && CloseTexCoord(uv[0], v.Tu) &&
+                            CloseTexCoord(uv[1], v.Tv);
+                if (!same && ++mismatches <= 5) {
+                    ADD_FAILURE() << "texture " << t << " quad " << q << " corner " << c << ": ("
+                                  << pos[0] << ", " << pos[1] << ", " << pos[2] << ") uv (" << uv[0]
+                                  << ", " << uv[1] << "), want (" << v.Pos.X << ", " << v.Pos.Y
+                                  << ", " << -v.Pos.Z << ") uv (" << v.Tu << ", " << v.Tv << ")";
+                }
+            }
+        }
+        EXPECT_EQ(mismatches, 0u);
+    }
+    EXPECT_EQ(primitive, got.Primitives.size());
+}
+
+class ExportRoundTrip : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ExportRoundTrip, SmallLevelKeepsEveryVertexTextureAndEntity) {
+    TempDir dir;
+    std::string map = WriteSmallLevel(dir);
+    std::string out = dir / (std::string("out/level") + GetParam());
+    std::filesystem::create_directories(dir / "out");
+    Outcome o = RunProgram(
+        "vimblo", "export " + Quote(map) + " " + Quote(out) + " --data " + Quote(dir / "Data"),
+        dir);
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    GltfScene got = ReadGltf(out);
+    ExpectSameLevel(SmallLevel(), got, dir / "Data");
+
+    // World (x, y, z) is glTF (-x, -z, y); the node's +Z is the heading.
+    struct Want {
+        const char* name;
+        std::array<float, 3> at;
+        float turn;
+    };
+    const Want want[] = {
+        {"player start", {-1, 3, 2}, 90},  // the first free entry
+        {"enemy 2", {4, -0.0f, 5}, 150},
+        {"projectile 3", {-0.0f, -0.0f, 0}, 180},
+    };
+    ASSERT_EQ(got.Nodes.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        EXPECT_EQ(got.Nodes[i].Name, want[i].name);
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(got.Nodes[i].Translation[k], want[i].at[k]) << want[i].name;
+        EXPECT_NEAR(std::remainder(got.Nodes[i].TurnDegrees - want[i].turn, 360.0), 0, 1e-4)
+            << want[i].name;
+    }
+    if (std::string(GetParam()) == ".gltf") {
+        // The images are PNG files beside the .gltf, named for the textures.
+        EXPECT_TRUE(std::filesystem::exists(dir / "out/red_stone.png"));
+        EXPECT_TRUE(std::filesystem::exists(dir / "out/check.png"));
+    }
+}
+
+// The generated demo level and a stress level of random quads.
+TEST_P(ExportRoundTrip, GeneratedLevelsKeepEveryVertex) {
+    TempDir dir;
+    ASSERT_EQ(
+        RunProgram("make-assets", "--stress 3000 --out " + Quote(dir / "Stress.vcm"), dir).exitCode,
+        0);
+    for (std::string map : {Bin() + "/Demo.vcm", dir / "Stress.vcm"}) {
+        SCOPED_TRACE(map);
+        std::string out = dir / (std::string("level") + GetParam());
+        Outcome o = RunProgram("vimblo", "export " + Quote(map) + " " + Quote(out), dir);
+        ASSERT_EQ(o.exitCode, 0) << o.err;
+        ExpectSameLevel(ReadCompiledMap(map), ReadGltf(out), Bin() + "/Data");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ExportRoundTrip, ::testing::Values(".glb", ".gltf"));
+
+// [SECTION] Refusals
+
+// The message the game's LoadMap stops with for `map`, textures from dir/Data.
+std::string GameRefusal(const std::string& map, const TempDir& dir) {
+    HeadlessGame rig;
+    rig.Engine.ProgramFolder = dir.Path();
+    // LoadMap on its own loads the textures, as the game window's start-up does.
+    return ErrorOf([&] { rig.Play.LoadMap(map); });
+}
+
+struct Refusal {
+    const char* what;
+    std::function<void(CompiledMap&)> spoil;
+};
+
+TEST(ExportRefuses, WhatTheGameRefusesWithTheGamesMessageAndWritesNothing) {
+    const Refusal cases[] = {
+        {"a texture index outside the table",
+         [](CompiledMap& m) { m.Buffers[2].TextureIndex = 2; }},
+        {"an entity the game cannot move",
+         [](CompiledMap& m) { m.Entities[2].Motion.Velocity.X = NAN; }},
+        {"a missing bitmap", [](CompiledMap& m) { m.TextureNames[1] = "gone.png"; }},
+        {"an empty texture name", [](CompiledMap& m) { m.TextureNames[1] = ""; }},
+        {"a name that leaves Data/", [](CompiledMap& m) { m.TextureNames[1] = "XX#level.vcm"; }},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        WriteSmallLevel(dir);
+        CompiledMap m = SmallLevel();
+        c.spoil(m);
+        // Written as bytes: the writer may itself refuse what the reader must.
+        std::vector<uint8_t> bytes = SerializeCompiledMap(m);
+        const std::string from = ScrambleName("XX#"), to = ScrambleName("../");
+        for (size_t i = 0; i + 3 <= bytes.size(); ++i) {
+            if (std::equal(from.begin(), from.end(), bytes.begin() + long(i)))
+                std::copy(to.begin(), to.end(), bytes.begin() + long(i));
+        }
+        std::ofstream(dir / "bad.vcm", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::string message = GameRefusal(dir / "bad.vcm", dir);
+        ASSERT_FALSE(message.empty());
+        dir.Write("out.glb", "kept");
+        Outcome o = RunProgram("vimblo",
+                               "export " + Quote(dir / "bad.vcm") + " " + Quote(dir / "out.glb") +
+                                   " --data " + Quote(dir / "Data"),
+                               dir);
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_EQ(o.err, "vimblo export: " + message + "\n");
+        EXPECT_EQ(ReadText(dir / "out.glb"), "kept");
+    }
+}
+
+TEST(ExportRefuses, BadArgumentsWithAUsageLine) {
+    TempDir dir;
+    std::string map = WriteSmallLevel(dir);
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "usage: vimblo export"},
+        {Quote(map), "usage: vimblo export"},
+        {Quote(map) + " " + Quote(dir / "out.obj"),
+         "out.obj: the output must end in .glb or .gltf"},
+        {Quote(map) + " " + Quote(dir / "out.glb") + " --data", "usage: vimblo export"},
+        {Quote(dir / "none.vcm") + " " + Quote(dir / "out.glb"), "none.vcm"},
+        {Quote(map) + " " + Quote(dir / "no/such/folder/out.glb") + " --data " +
+             Quote(dir / "Data"),
+         "no/such/folder/out.glb"},
+    };
+    for (const auto& [args, expected] : cases) {
+        SCOPED_TRACE(args);
+        Outcome o = RunProgram("vimblo", "export " + args, dir);
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_NE(o.err.find(expected), std::string::npos) << o.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.glb"));
+    }
+    Outcome help = RunProgram("vimblo", "export --help", dir);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("usage: vimblo export", 0), 0u) << help.out;
+}
+
+}  // namespace
+}  // namespace vimblo

@@ -1,0 +1,203 @@
+// vimblo export MAP.vcm OUT.glb|OUT.gltf [--data DIR]: a compiled map as glTF
+// 2.0 for other tools. The conversion (README, "Export to glTF"):
+//   glTF (x, y, z) = render (x, y, -z) = world (-x, -z, y), one unit a metre;
+//   texture coordinates as the game's (glTF's origin is also the top-left);
+//   one primitive per texture in texture order, a quad's render vertices
+//   0 1 2 3 as the triangles (0, 1, 2) and (2, 1, 3): the strip's own order;
+//   double-sided unlit materials (the game draws both sides, without lights),
+//   the base colour the map's ambient light;
+//   an entity as a node at its position, turned about +Y by 180 - Yaw degrees
+//   so that the node's +Z is the heading.
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/HeadlessGame.h"
+#include "platform/GltfFile.h"
+#include "platform/Image.h"
+#include "records/Error.h"
+#include "records/FileIO.h"
+#include "tools/vimblo/Commands.h"
+
+namespace vimblo {
+
+namespace {
+
+const char kUsage[] = "usage: vimblo export MAP.vcm OUT.glb|OUT.gltf [--data DIR]";
+
+bool HasExtension(const std::string& path, const char* ext) {
+    size_t n = std::char_traits<char>::length(ext);
+    if (path.size() <= n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = char(std::tolower(static_cast<unsigned char>(path[path.size() - n + i])));
+        if (c != ext[i])
+            return false;
+    }
+    return true;
+}
+
+std::string BaseName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+std::string Stem(const std::string& name) {
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// A texture's PNG beside a .gltf: its name's stem in plain characters, made
+// unique among the level's images.
+std::string PngName(const std::string& textureName, std::set<std::string>& taken) {
+    std::string stem;
+    for (char c : Stem(textureName)) {
+        bool plain = (std::isalnum(static_cast<unsigned char>(c)) && (unsigned char)c < 128) ||
+                     c == '-' || c == '_' || c == '.';
+        stem += plain ? c : '_';
+    }
+    std::string name = stem + ".png";
+    for (int n = 2; taken.count(name); ++n)
+        name = stem + "-" + std::to_string(n) + ".png";
+    taken.insert(name);
+    return name;
+}
+
+// An 8-bit sRGB channel as glTF's linear factor.
+float Linear(uint32_t channel) {
+    double c = double(channel & 0xFF) / 255.0;
+    return float(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+}
+
+std::array<float, 3> WorldToGltf(float x, float y, float z) {
+    return {-x, -z, y};
+}
+
+// What the game makes of an entry once its start-up has placed the player
+// (the first free entry, or a new one) and made entry 2 the enemy.
+std::string NodeName(const Game& game, size_t index) {
+    const EntityRecord& e = game.Entity.Entities[index];
+    std::string n = std::to_string(index);
+    if (index == size_t(game.PlayerIndex))
+        return "player start";
+    if (e.Kind == kKindActor)
+        return "enemy " + n;
+    if (e.Kind == kKindProjectile)
+        return "projectile " + n;
+    return "entity " + n + " (kind " + std::to_string(e.Kind) + ")";
+}
+
+struct ExportArgs {
+    std::string map, out, data;
+};
+
+ExportArgs ParseArgs(const Args& args) {
+    ExportArgs r;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--data" && i + 1 < args.size()) {
+            r.data = args[++i];
+        } else if (!args[i].empty() && args[i].rfind("--", 0) != 0 && r.map.empty()) {
+            r.map = args[i];
+        } else if (!args[i].empty() && args[i].rfind("--", 0) != 0 && r.out.empty()) {
+            r.out = args[i];
+        } else {
+            throw VimbloError(kUsage);
+        }
+    }
+    if (r.map.empty() || r.out.empty())
+        throw VimbloError(kUsage);
+    if (!HasExtension(r.out, ".glb") && !HasExtension(r.out, ".gltf"))
+        throw VimbloError(r.out + ": the output must end in .glb or .gltf");
+    if (r.data.empty())
+        r.data = ProgramFolder() + "/Data";
+    return r;
+}
+
+}  // namespace
+
+int ExportCommand(const Args& args) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::printf(
+            "%s\n"
+            "  writes the compiled map as glTF 2.0: .glb with its images embedded,\n"
+            "  .gltf with NAME.bin and the images as PNG files beside it;\n"
+            "  textures are read from DIR (default: Data/ beside the program)\n",
+            kUsage);
+        return 0;
+    }
+    ExportArgs r = ParseArgs(args);
+
+    // The game's own start-up refuses what the game refuses, with its message,
+    // and places the player and the enemy.
+    HeadlessGame game;
+    game.Start(r.map);
+    const CompiledMap map = ReadCompiledMap(r.map);
+
+    GltfScene scene;
+    scene.Name = Stem(BaseName(r.map));
+    std::set<std::string> taken;
+    const uint32_t ambient = map.Header.Ambient;
+    const std::array<float, 4> colour{Linear(ambient >> 16), Linear(ambient >> 8), Linear(ambient),
+                                      1};
+    for (size_t i = 0; i < map.TextureNames.size(); ++i) {
+        const std::string& name = map.TextureNames[i];
+        std::string what = r.map + ": texture " + std::to_string(i);
+        if (name.empty())
+            throw VimbloError(what + " has an empty name");
+        GltfImage image;
+        try {
+            image.Pixels = LoadImageFile(r.data + "/" + name);
+        } catch (const VimbloError& e) {
+            throw VimbloError(what + " \"" + name + "\": " + e.what());
+        }
+        image.FileName = PngName(name, taken);
+        scene.Images.push_back(std::move(image));
+        GltfMaterial m;
+        m.Name = name;
+        m.ImageIndex = i;
+        m.BaseColor = colour;
+        scene.Materials.push_back(m);
+    }
+
+    std::vector<GltfPrimitive> byTexture(map.TextureNames.size());
+    for (size_t q = 1; q < map.Buffers.size(); ++q) {
+        const CompiledBuffer& b = map.Buffers[q];
+        GltfPrimitive& p = byTexture[size_t(b.TextureIndex)];
+        uint32_t first = uint32_t(p.Positions.size());
+        for (const BufferVertex& v : b.Vertex) {
+            p.Positions.push_back({v.Pos.X, v.Pos.Y, -v.Pos.Z});
+            p.TexCoords.push_back({v.Tu, v.Tv});
+        }
+        for (uint32_t k : {0u, 1u, 2u, 2u, 1u, 3u})
+            p.Indices.push_back(first + k);
+    }
+    for (size_t t = 0; t < byTexture.size(); ++t) {
+        if (byTexture[t].Positions.empty())
+            continue;
+        byTexture[t].Material = t;
+        scene.Primitives.push_back(std::move(byTexture[t]));
+    }
+
+    const std::vector<EntityRecord>& entities = game.Play.Entity.Entities;
+    for (size_t i = 1; i <= size_t(game.Engine.Scene.EntityCount); ++i) {
+        const EntityRecord& e = entities[i];
+        // A free entry is nothing in the game unless the player starts there.
+        if (e.Kind == kKindFree && i != size_t(game.Play.PlayerIndex))
+            continue;
+        GltfNode node;
+        node.Name = NodeName(game.Play, i);
+        node.Translation = WorldToGltf(e.Placement.X, e.Placement.Y, e.Placement.Z);
+        double turn = std::remainder(180.0 - double(e.Placement.Yaw), 360.0);
+        node.TurnDegrees = float(turn);
+        scene.Nodes.push_back(node);
+    }
+
+    WriteGltf(r.out, scene);
+    std::printf("%s: %zu quads, %zu textures, %zu nodes\n", r.out.c_str(), map.Buffers.size() - 1,
+                scene.Materials.size(), scene.Nodes.size());
+    return 0;
+}
+
+}  // namespace vimblo
