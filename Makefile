@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench fuzz test-sanitize format clean
+.PHONY: all deps configure build run test bench fuzz test-sanitize format clean package
 
 all: build
 
@@ -54,6 +54,10 @@ bench: deps
 	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIMBLO_BENCH=ON -DVIMBLO_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD)-bench -j $(JOBS)
 	@./scripts/run-bench $(BUILD)-bench
+
+# The relocatable archive of the program folder and the .deb (/opt/vimblo).
+package: build
+	@cd $(BUILD) && cpack
 
 format:
 	@find records engine platform game editor tools tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format -i
