@@ -19,40 +19,19 @@
 #include "records/MapFiles.h"
 #include "records/Names.h"
 #include "tests/TestSupport.h"
+#include "tests/tools/ToolRun.h"
 
 namespace vimblo {
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-std::string ReadText(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-std::string Quote(const std::string& s) {
-    return "'" + s + "'";
-}
+using test::Quote;
+using test::ReadText;
+using test::RunVimblo;
+using test::ToolOutcome;
 
 std::string Bin() {
     const char* bin = std::getenv("VIMBLO_BIN");
     return bin ? bin : ".";
-}
-
-Outcome RunProgram(const std::string& program, const std::string& args, const TempDir& dir) {
-    std::string command = Quote(Bin() + "/" + program) + " " + args + " >" + Quote(dir / "stdout") +
-                          " 2>" + Quote(dir / "stderr") + " </dev/null";
-    int status = std::system(command.c_str());
-    Outcome o;
-    o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    o.out = ReadText(dir / "stdout");
-    o.err = ReadText(dir / "stderr");
-    return o;
 }
 
 // [SECTION] A small level with what the conversion must keep
@@ -219,9 +198,8 @@ TEST_P(ExportRoundTrip, SmallLevelKeepsEveryVertexTextureAndEntity) {
     std::string map = WriteSmallLevel(dir);
     std::string out = dir / (std::string("out/level") + GetParam());
     std::filesystem::create_directories(dir / "out");
-    Outcome o = RunProgram(
-        "vimblo", "export " + Quote(map) + " " + Quote(out) + " --data " + Quote(dir / "Data"),
-        dir);
+    ToolOutcome o =
+        RunVimblo("export " + Quote(map) + " " + Quote(out) + " --data " + Quote(dir / "Data"));
     ASSERT_EQ(o.exitCode, 0) << o.err;
     GltfScene got = ReadGltf(out);
     ExpectSameLevel(SmallLevel(), got, dir / "Data");
@@ -255,13 +233,13 @@ TEST_P(ExportRoundTrip, SmallLevelKeepsEveryVertexTextureAndEntity) {
 // The generated demo level and a stress level of random quads.
 TEST_P(ExportRoundTrip, GeneratedLevelsKeepEveryVertex) {
     TempDir dir;
-    ASSERT_EQ(
-        RunProgram("make-assets", "--stress 3000 --out " + Quote(dir / "Stress.vcm"), dir).exitCode,
-        0);
+    const std::string makeStress = Quote(Bin() + "/make-assets") + " --stress 3000 --out " +
+                                   Quote(dir / "Stress.vcm") + " >/dev/null";
+    ASSERT_EQ(std::system(makeStress.c_str()), 0);
     for (std::string map : {Bin() + "/Demo.vcm", dir / "Stress.vcm"}) {
         SCOPED_TRACE(map);
         std::string out = dir / (std::string("level") + GetParam());
-        Outcome o = RunProgram("vimblo", "export " + Quote(map) + " " + Quote(out), dir);
+        ToolOutcome o = RunVimblo("export " + Quote(map) + " " + Quote(out));
         ASSERT_EQ(o.exitCode, 0) << o.err;
         ExpectSameLevel(ReadCompiledMap(map), ReadGltf(out), Bin() + "/Data");
     }
@@ -312,10 +290,8 @@ TEST(ExportRefuses, WhatTheGameRefusesWithTheGamesMessageAndWritesNothing) {
         std::string message = GameRefusal(dir / "bad.vcm", dir);
         ASSERT_FALSE(message.empty());
         dir.Write("out.glb", "kept");
-        Outcome o = RunProgram("vimblo",
-                               "export " + Quote(dir / "bad.vcm") + " " + Quote(dir / "out.glb") +
-                                   " --data " + Quote(dir / "Data"),
-                               dir);
+        ToolOutcome o = RunVimblo("export " + Quote(dir / "bad.vcm") + " " +
+                                  Quote(dir / "out.glb") + " --data " + Quote(dir / "Data"));
         EXPECT_EQ(o.exitCode, 1);
         EXPECT_EQ(o.err, "vimblo export: " + message + "\n");
         EXPECT_EQ(ReadText(dir / "out.glb"), "kept");
@@ -338,12 +314,12 @@ TEST(ExportRefuses, BadArgumentsWithAUsageLine) {
     };
     for (const auto& [args, expected] : cases) {
         SCOPED_TRACE(args);
-        Outcome o = RunProgram("vimblo", "export " + args, dir);
+        ToolOutcome o = RunVimblo("export " + args);
         EXPECT_EQ(o.exitCode, 1);
         EXPECT_NE(o.err.find(expected), std::string::npos) << o.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "out.glb"));
     }
-    Outcome help = RunProgram("vimblo", "export --help", dir);
+    ToolOutcome help = RunVimblo("export --help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out.rfind("usage: vimblo export", 0), 0u) << help.out;
 }
