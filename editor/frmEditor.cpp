@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "editor/ProgramFolderCheck.h"
 #include "editor/modCompile.h"
 #include "editor/modEditor.h"
 #include "platform/Input.h"
@@ -204,6 +205,11 @@ void frmEditor::Form_Load() {
     Editor& ed = *editor_;
     std::string note;
     ed.SetLibrary(ReadLibrary(note));
+    const std::string readOnly = ProgramFolderWriteProblem(engine_.ProgramFolder);
+    if (!readOnly.empty()) {
+        CMD.MessageBox(readOnly);
+        note += (note.empty() ? "" : "; ") + std::string("Program folder read-only");
+    }
 
     ed.ViewScale = {1.0f, 1.0f, 1.0f};
     ed.Header.Ambient = 0x00FFFFFF;
@@ -290,7 +296,8 @@ void frmEditor::Form_Unload() {
         unloadPending_ = true;
         return;
     }
-    if (loaded_) {
+    // A folder found read-only keeps its Editor.cfg (the user was told at start).
+    if (loaded_ && ProgramFolderWriteProblem(engine_.ProgramFolder).empty()) {
         try {
             WriteTextureLibrary(ConfigPath(), editor_->Library());
         } catch (const std::exception& e) {
