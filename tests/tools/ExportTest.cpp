@@ -13,13 +13,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "game/HeadlessGame.h"
 #include "platform/GltfFile.h"
 #include "platform/Image.h"
 #include "records/MapFiles.h"
 #include "records/Names.h"
 #include "tests/TestSupport.h"
 #include "tests/tools/ToolRun.h"
+#include "tools/vimblo/HeadlessGame.h"
 
 namespace vimblo {
 namespace {

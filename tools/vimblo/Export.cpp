@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "game/HeadlessGame.h"
 #include "platform/GltfFile.h"
 #include "platform/Image.h"
 #include "records/Error.h"
 #include "records/FileIO.h"
 #include "tools/vimblo/Commands.h"
+#include "tools/vimblo/HeadlessGame.h"
 
 namespace vimblo {
 
