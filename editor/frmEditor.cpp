@@ -208,7 +208,7 @@ void frmEditor::Form_Load() {
     const std::string readOnly = ProgramFolderWriteProblem(engine_.ProgramFolder);
     if (!readOnly.empty()) {
         CMD.MessageBox(readOnly);
-        note += (note.empty() ? "" : "; ") + std::string("Program folder read-only");
+        note += (note.empty() ? "" : "; ") + std::string("Read-only");
     }
 
     ed.ViewScale = {1.0f, 1.0f, 1.0f};
