@@ -124,6 +124,8 @@ void ParseGameArguments(const std::vector<std::string>& args, GameOptions& optio
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (optionsEnded || a.empty() || a[0] != '-' || a == "-") {
+            if (a.empty())
+                throw VimbloError("the map's path is empty");
             if (haveMap)
                 throw VimbloError("more than one map given: " + options.MapPath + ", " + a);
             options.MapPath = a;

@@ -90,6 +90,7 @@ TEST(GameArguments, BadValuesSayWhatIsWrong) {
         {{"--help=yes"}, "unknown option --help=yes (see --help)"},
         {{"-x"}, "unknown option -x (see --help)"},
         {{"A.vcm", "B.vcm"}, "more than one map given: A.vcm, B.vcm"},
+        {{""}, "the map's path is empty"},
     };
     for (const auto& [args, message] : cases) {
         GameOptions o;
