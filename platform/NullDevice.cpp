@@ -7,9 +7,39 @@
 namespace vimblo {
 
 namespace {
+
 std::string Num(uint64_t v) {
     return std::to_string(v);
 }
+
+struct Named {
+    uint32_t Value;
+    const char* Name;
+};
+
+// The constant's name from `names`, or its number when it has none there.
+template <size_t N>
+std::string NameOf(uint32_t value, const Named (&names)[N]) {
+    for (const Named& n : names) {
+        if (n.Value == value)
+            return n.Name;
+    }
+    return Num(value);
+}
+
+#define VIMBLO_NAMED(c) \
+    Named {             \
+        c, #c           \
+    }
+const Named kRenderStates[] = {VIMBLO_NAMED(D3DRS_ZENABLE), VIMBLO_NAMED(D3DRS_FILLMODE),
+                               VIMBLO_NAMED(D3DRS_CULLMODE), VIMBLO_NAMED(D3DRS_LIGHTING),
+                               VIMBLO_NAMED(D3DRS_AMBIENT)};
+const Named kStageStates[] = {VIMBLO_NAMED(D3DTSS_ADDRESSU), VIMBLO_NAMED(D3DTSS_ADDRESSV)};
+const Named kTransforms[] = {VIMBLO_NAMED(D3DTS_VIEW), VIMBLO_NAMED(D3DTS_PROJECTION),
+                             VIMBLO_NAMED(D3DTS_WORLD)};
+const Named kPrimitives[] = {VIMBLO_NAMED(D3DPT_TRIANGLELIST), VIMBLO_NAMED(D3DPT_TRIANGLESTRIP)};
+#undef VIMBLO_NAMED
+
 }  // namespace
 
 Image NullDevice::DecodeImageFile(const std::string& path) {
@@ -30,12 +60,13 @@ void NullDevice::Create(RenderTarget* target, int width, int height) {
 void NullDevice::SetRenderState(uint32_t state, uint32_t value) {
     RenderStates[state] = value;
     if (Logging)
-        Note("SetRenderState " + Num(state) + " " + Num(value));
+        Note("SetRenderState " + NameOf(state, kRenderStates) + " " + Num(value));
 }
 
 void NullDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
     if (Logging)
-        Note("SetTextureStageState " + Num(stage) + " " + Num(type) + " " + Num(value));
+        Note("SetTextureStageState " + Num(stage) + " " + NameOf(type, kStageStates) + " " +
+             Num(value));
 }
 
 void NullDevice::SetVertexShader(uint32_t vertexFormat) {
@@ -46,7 +77,7 @@ void NullDevice::SetVertexShader(uint32_t vertexFormat) {
 void NullDevice::SetTransform(uint32_t type, const Matrix& matrix) {
     Transforms[type] = matrix;
     if (Logging)
-        Note("SetTransform " + Num(type));
+        Note("SetTransform " + NameOf(type, kTransforms));
 }
 
 void NullDevice::SetMaterial(const Material& material) {
@@ -98,7 +129,7 @@ void NullDevice::DrawPrimitive(uint32_t primitiveType, uint32_t startVertex,
                                uint32_t primitiveCount) {
     ++DrawCalls;
     if (Logging)
-        Note("DrawPrimitive " + Num(primitiveType) + " " + Num(startVertex) + " " +
+        Note("DrawPrimitive " + NameOf(primitiveType, kPrimitives) + " " + Num(startVertex) + " " +
              Num(primitiveCount));
 }
 

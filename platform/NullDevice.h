@@ -13,7 +13,8 @@ namespace vimblo {
 
 class NullDevice : public Device {
   public:
-    // Every call appends one line such as "DrawPrimitive 5 0 2" when logging.
+    // Every call appends one line such as "DrawPrimitive D3DPT_TRIANGLESTRIP 0 2"
+    // when logging: states, transforms and primitive types by name.
     bool Logging = false;
     std::vector<std::string> Log;
 

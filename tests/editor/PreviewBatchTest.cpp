@@ -66,11 +66,11 @@ TEST_F(PreviewBatchTest, FrameDrawsRunsOfQuadsSharingTheirTexture) {
     const std::vector<std::string> expected = {
         "SetStreamSource 0 " + std::to_string(engine.Batch.Buffer()) + " 24",
         "SetTexture 0 77",
-        "DrawPrimitive 4 0 4",
+        "DrawPrimitive D3DPT_TRIANGLELIST 0 4",
         "SetTexture 0 0",
-        "DrawPrimitive 4 12 4",
+        "DrawPrimitive D3DPT_TRIANGLELIST 12 4",
         "SetTexture 0 77",
-        "DrawPrimitive 4 24 2",
+        "DrawPrimitive D3DPT_TRIANGLELIST 24 2",
         "EndScene",
         "Present"};
     EXPECT_EQ(draws, expected);

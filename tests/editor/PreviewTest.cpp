@@ -141,17 +141,17 @@ TEST_F(PreviewTest, EveryBuildReplacesTheVertexBuffersAndTheFrameDrawsEachQuad) 
     const std::vector<std::string> expected = {
         "Clear 3 255 1.000000 0",
         "BeginScene",
-        "SetTransform 256",
-        "SetTransform 2",
-        "SetTransform 3",
+        "SetTransform D3DTS_WORLD",
+        "SetTransform D3DTS_VIEW",
+        "SetTransform D3DTS_PROJECTION",
         "SetMaterial",
-        "SetRenderState 139 16777215",
+        "SetRenderState D3DRS_AMBIENT 16777215",
         "SetTexture 0 77",
         "SetStreamSource 0 " + std::to_string(engine.VertexBuffers[1]) + " 24",
-        "DrawPrimitive 5 0 2",
+        "DrawPrimitive D3DPT_TRIANGLESTRIP 0 2",
         "SetTexture 0 0",
         "SetStreamSource 0 " + std::to_string(engine.VertexBuffers[2]) + " 24",
-        "DrawPrimitive 5 0 2",
+        "DrawPrimitive D3DPT_TRIANGLESTRIP 0 2",
         "EndScene",
         "Present"};
     EXPECT_EQ(device.Log, expected);

@@ -52,11 +52,13 @@ TEST(QuadBatch, OneDrawPerRunOfQuadsSharingATextureInIndexOrder) {
         Lines draws;  // after "SetStreamSource 0 <batch> 24"
     } cases[] = {
         {"no quads", {}, {}},
-        {"one quad", {2}, {"SetTexture 0 42", "DrawPrimitive 4 0 2"}},
+        {"one quad", {2}, {"SetTexture 0 42", "DrawPrimitive D3DPT_TRIANGLELIST 0 2"}},
         {"runs, and a texture coming back later",
          {1, 1, 0, 2, 2, 2, 1},
-         {"SetTexture 0 41", "DrawPrimitive 4 0 4", "SetTexture 0 40", "DrawPrimitive 4 12 2",
-          "SetTexture 0 42", "DrawPrimitive 4 18 6", "SetTexture 0 41", "DrawPrimitive 4 36 2"}},
+         {"SetTexture 0 41", "DrawPrimitive D3DPT_TRIANGLELIST 0 4", "SetTexture 0 40",
+          "DrawPrimitive D3DPT_TRIANGLELIST 12 2", "SetTexture 0 42",
+          "DrawPrimitive D3DPT_TRIANGLELIST 18 6", "SetTexture 0 41",
+          "DrawPrimitive D3DPT_TRIANGLELIST 36 2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,8 +81,8 @@ TEST(QuadBatch, QuadsWhoseTexturesBecomeTheSameAreJoinedAtTheNextFrame) {
     EXPECT_EQ(b.DrawLog().size(), 7u);  // stream, then three textures and draws
     b.engine.Textures[1] = 40;          // now the same texture as entry 0
     const Lines want = {"SetStreamSource 0 " + std::to_string(b.engine.Batch.Buffer()) + " 24",
-                        "SetTexture 0 40", "DrawPrimitive 4 0 4", "SetTexture 0 42",
-                        "DrawPrimitive 4 12 2"};
+                        "SetTexture 0 40", "DrawPrimitive D3DPT_TRIANGLELIST 0 4",
+                        "SetTexture 0 42", "DrawPrimitive D3DPT_TRIANGLELIST 12 2"};
     EXPECT_EQ(b.DrawLog(), want);
 }
 
@@ -177,7 +179,8 @@ TEST(QuadBatch, QuadsWhollyOutOfViewAreLeftOutAndTheRunsSplitAroundThem) {
             draws.push_back(line);
     }
     // Quad 1 alone, then quads 4 and 5 together (vertices 18.. of the batch).
-    EXPECT_EQ(draws, (Lines{"DrawPrimitive 4 0 2", "DrawPrimitive 4 18 4"}));
+    EXPECT_EQ(draws, (Lines{"DrawPrimitive D3DPT_TRIANGLELIST 0 2",
+                            "DrawPrimitive D3DPT_TRIANGLELIST 18 4"}));
 
     // Turned round, the quad behind is the one in view.
     camera.Yaw = 180;
@@ -189,15 +192,17 @@ TEST(QuadBatch, QuadsWhollyOutOfViewAreLeftOutAndTheRunsSplitAroundThem) {
         if (line.rfind("DrawPrimitive", 0) == 0)
             draws.push_back(line);
     }
-    EXPECT_EQ(draws, (Lines{"DrawPrimitive 4 6 2", "DrawPrimitive 4 24 2"}));
+    EXPECT_EQ(draws, (Lines{"DrawPrimitive D3DPT_TRIANGLELIST 6 2",
+                            "DrawPrimitive D3DPT_TRIANGLELIST 24 2"}));
 }
 
 // The quads of the frame's draw calls, from a logging device's lines.
 std::vector<uint32_t> DrawnQuads(const Lines& log) {
     std::vector<uint32_t> quads;
     for (const std::string& line : log) {
-        unsigned type = 0, start = 0, count = 0;
-        if (std::sscanf(line.c_str(), "DrawPrimitive %u %u %u", &type, &start, &count) == 3) {
+        unsigned start = 0, count = 0;
+        if (std::sscanf(line.c_str(), "DrawPrimitive D3DPT_TRIANGLELIST %u %u", &start, &count) ==
+            2) {
             for (unsigned q = start / 6; q < (start + 3 * count) / 6; ++q)
                 quads.push_back(q);
         }

@@ -106,12 +106,12 @@ TEST_F(Vimblo3DTest, InitDeviceSetsUpInOrderAndLeavesASceneOpen) {
     EXPECT_EQ(device.Log, (Lines{
                               "ShowCursor 1",
                               "Create 800 600",
-                              "SetRenderState 22 1",
-                              "SetRenderState 7 1",
-                              "SetRenderState 8 3",
-                              "SetTextureStageState 0 13 1",
-                              "SetTextureStageState 0 14 1",
-                              "SetRenderState 137 1",
+                              "SetRenderState D3DRS_CULLMODE 1",
+                              "SetRenderState D3DRS_ZENABLE 1",
+                              "SetRenderState D3DRS_FILLMODE 3",
+                              "SetTextureStageState 0 D3DTSS_ADDRESSU 1",
+                              "SetTextureStageState 0 D3DTSS_ADDRESSV 1",
+                              "SetRenderState D3DRS_LIGHTING 1",
                               "SetVertexShader 322",
                               "Mouse SetCommonDataFormat 2",
                               "Mouse Acquire",
@@ -133,15 +133,21 @@ TEST_F(Vimblo3DTest, DrawFramePresentsClearsToBlueAndDrawsQuadsInIndexOrder) {
         engine.BuildVertexBuffers();
         CameraRecord camera;
         engine.DrawFrame(camera);
-        Lines want = {"EndScene",       "Present",          "Clear 3 255 1.000000 0",
-                      "BeginScene",     "SetTransform 256", "SetTransform 2",
-                      "SetTransform 3", "SetMaterial",      "SetVertexShader 322"};
+        Lines want = {"EndScene",
+                      "Present",
+                      "Clear 3 255 1.000000 0",
+                      "BeginScene",
+                      "SetTransform D3DTS_WORLD",
+                      "SetTransform D3DTS_VIEW",
+                      "SetTransform D3DTS_PROJECTION",
+                      "SetMaterial",
+                      "SetVertexShader 322"};
         for (size_t i = 1; i <= c.quads.size(); ++i) {
             std::string vb = std::to_string(engine.VertexBuffers[i]);
             want.push_back("SetTexture 0 " +
                            std::to_string(engine.Textures[size_t(c.quads[i - 1])]));
             want.push_back("SetStreamSource 0 " + vb + " 24");
-            want.push_back("DrawPrimitive 5 0 2");
+            want.push_back("DrawPrimitive D3DPT_TRIANGLESTRIP 0 2");
         }
         EXPECT_EQ(LogFrom("EndScene"), want);
         // The quads are drawn with the white material: ambient 1, all else 0.
@@ -253,7 +259,7 @@ TEST_F(DrawMeshTest, TurnsHalfAboutTheVerticalMovesIntoPlaceThenResetsTheWorld) 
         for (int j = 0; j < 4; ++j)
             EXPECT_EQ(after.m[i][j], i == j ? 1 : 0);
     }
-    EXPECT_EQ(device.Log.back(), "SetTransform 256");
+    EXPECT_EQ(device.Log.back(), "SetTransform D3DTS_WORLD");
 }
 
 }  // namespace
