@@ -45,8 +45,4 @@ float Distance3D(const P& p, const Q& q) {
 
 ColorValue MakeColorValue(int32_t r, int32_t g, int32_t b);
 
-inline Vector3 CopyVector(const Vector3& v) {
-    return v;
-}
-
 }  // namespace vimblo

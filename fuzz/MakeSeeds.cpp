@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/SeedMesh.h"
 #include "records/Error.h"
 #include "records/Frames.h"
 #include "records/MapFiles.h"
@@ -102,47 +103,6 @@ std::vector<uint8_t> Bitmap(int width, int height, int bits) {
     return b;
 }
 
-const char* kMesh = R"(xof 0303txt 0032
-Material Skin {
- 1.0;1.0;1.0;1.0;;
- 0.0;
- 0.0;0.0;0.0;;
- 0.0;0.0;0.0;;
- TextureFilename { "tiger.bmp"; }
-}
-Mesh Quad {
- 4;
- 0.0;0.0;0.0;,
- 1.0;0.0;0.0;,
- 1.0;1.0;0.0;,
- 0.0;1.0;0.0;;
- 2;
- 3;0,1,2;,
- 3;0,2,3;;
- MeshNormals {
-  1;
-  0.0;0.0;1.0;;
-  2;
-  3;0,0,0;,
-  3;0,0,0;;
- }
- MeshTextureCoords {
-  4;
-  0.0;0.0;,
-  1.0;0.0;,
-  1.0;1.0;,
-  0.0;1.0;;
- }
- MeshMaterialList {
-  1;
-  2;
-  0,
-  0;;
-  {Skin}
- }
-}
-)";
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,7 +146,7 @@ int main(int argc, char** argv) {
         Save(out / "fuzz_bitmap/palette-4x4.bmp", Bitmap(4, 4, 8));
         Save(out / "fuzz_bitmap/rgba-top-first.bmp", Bitmap(2, -2, 32));
 
-        std::string mesh = kMesh;
+        std::string mesh = kSeedMesh;
         Save(out / "fuzz_mesh/quad.x", std::vector<uint8_t>(mesh.begin(), mesh.end()));
 
         std::string script =

@@ -80,7 +80,9 @@ TEST_F(CompileTest, PrintsTheNineteenProgressLinesIntoTheBoxAndTheCallback) {
     }
 }
 
-TEST_F(CompileTest, ACompileUnderASecondTakesZeroSeconds) {
+TEST_F(CompileTest, TheCompileTimeIsInWholeSecondsRoundedDown) {
+    ScriptedClock clock({1000u, 1999u});
+    compiler.clock = &clock;
     AddBufferWithTexture(0);
     ASSERT_TRUE(compiler.CompileMap(folder / "out.vcm"));
     EXPECT_EQ(lines.back(), "Compiling Time: 0 s");

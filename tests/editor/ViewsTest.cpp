@@ -1,5 +1,8 @@
 // The orthographic views: mapping, what DrawView draws and in which order,
 // and editing with the mouse.
+#include <algorithm>
+#include <cmath>
+
 #include "editor/modEditor.h"
 #include "tests/editor/EditorTestSupport.h"
 
@@ -111,7 +114,14 @@ TEST_F(ViewsTest, FarGeometryIsDrawnOffTheBoxWithoutStoppingTheRedraw) {
     PutBuffer(1, kSquare);
     ed->Buffers[1].Vertex[2].X = 1e9f;
     ed->RedrawAll();
-    EXPECT_EQ(ed->pic2D[0].Commands[44].x2, 32767);
+    // The edges to the far corner end at the edge of the 16-bit pixel range.
+    const std::vector<DrawCommand>& drawn = ed->pic2D[0].Commands;
+    EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](const DrawCommand& c) {
+        return c.kind == DrawCommand::kLine && (c.x1 == 32767 || c.x2 == 32767);
+    }));
+    for (const DrawCommand& c : drawn) {
+        EXPECT_LE(std::max(std::fabs(c.x1), std::fabs(c.x2)), 32768) << c.kind;
+    }
 }
 
 TEST_F(ViewsTest, TheGridCursorFollowsTheMouseInEachView) {

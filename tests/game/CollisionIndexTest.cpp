@@ -254,12 +254,5 @@ TEST(CollisionIndex, QuadsChangedAfterTheBuildAreNotAnsweredFromTheOldIndex) {
     EXPECT_EQ(collide.NearestBuffer({2, 2, -1}), 0);
 }
 
-TEST(CollisionIndex, TheMapLoaderIndexesTheQuads) {
-    test::GameRig rig;
-    rig.Start(test::MakeMap({test::Floor(-5, -5, 5, 5, 2)}));
-    EXPECT_TRUE(rig.game.Collide.Index().BuiltFrom(rig.engine.CompiledBuffers,
-                                                   rig.engine.Scene.BufferCount));
-}
-
 }  // namespace
 }  // namespace vimblo

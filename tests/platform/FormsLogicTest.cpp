@@ -34,24 +34,31 @@ TEST(Twips, ConvertToTheNearestPixel) {
 
 TEST(Pattern, MatchesAsTheFileListDoes) {
     struct Case {
-        const char* name;
+        std::string name;
         const char* pattern;
         bool match;
     } cases[] = {
-        {"Demo.vcm", "*.vcm", true},  {"DEMO.VCM", "*.vcm", true}, {"Demo.vcm.bak", "*.vcm", false},
-        {"Demo.vem", "*.vcm", false}, {".vcm", "*.vcm", true},     {"a.vem", "*.vcm;*.vem", true},
-        {"noext", "*.*", true},       {"x.vcm", "?.vcm", true},    {"xy.vcm", "?.vcm", false},
-        {"abcabc", "a*c*c", true},    {"abcab", "a*c*c", false},   {"", "*.vcm", false},
+        {"Demo.vcm", "*.vcm", true},
+        {"DEMO.VCM", "*.vcm", true},
+        {"Demo.vcm.bak", "*.vcm", false},
+        {"Demo.vem", "*.vcm", false},
+        {".vcm", "*.vcm", true},
+        {"a.vem", "*.vcm;*.vem", true},
+        {"noext", "*.*", true},
+        {"x.vcm", "?.vcm", true},
+        {"xy.vcm", "?.vcm", false},
+        {"abcabc", "a*c*c", true},
+        {"abcab", "a*c*c", false},
+        {"", "*.vcm", false},
         {"map.vcm", "", false},
+        // Many stars against a long name that fails only at its end: a
+        // matcher that backtracks through every split never finishes this.
+        {std::string(2000, 'a'), "*a*a*a*a*a*a*a*a*a*a*b", false},
+        {std::string(2000, 'a') + "b", "*a*a*a*a*a*a*a*a*a*a*b", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.match) << c.name << " / " << c.pattern;
     }
-}
-
-TEST(Pattern, ManyStarsStayFast) {
-    std::string name(2000, 'a');
-    EXPECT_FALSE(MatchesPattern(name, "*a*a*a*a*a*a*a*a*a*a*b"));
 }
 
 TEST(Folder, NormalisedPaths) {

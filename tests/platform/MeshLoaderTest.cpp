@@ -3,6 +3,7 @@
 
 #include "engine/clsVimbloMesh.h"
 #include "engine/modVimblo3D.h"
+#include "fuzz/SeedMesh.h"
 #include "platform/MeshData.h"
 #include "platform/NullDevice.h"
 #include "records/Error.h"
@@ -69,6 +70,16 @@ TEST(MeshLoader, OneSubsetPerMaterialInFileOrderUnusedOnesIncluded) {
     EXPECT_EQ(m.Subsets[0].Indices.size(), 3u);
     EXPECT_TRUE(m.Subsets[1].Indices.empty());
     EXPECT_EQ(m.Subsets[2].Indices.size(), 6u);  // the quad, triangulated
+}
+
+// Fuzzing that starts from a file the reader refuses reaches little of it.
+TEST(MeshLoader, TheFuzzSeedIsAWholeMesh) {
+    TempDir dir;
+    MeshData m = LoadMeshFile(dir.Write("quad.x", kSeedMesh));
+    ASSERT_EQ(m.Materials.size(), 1u);
+    EXPECT_EQ(m.Materials[0].TextureName, "tiger.bmp");
+    ASSERT_EQ(m.Subsets.size(), 1u);
+    EXPECT_EQ(m.Subsets[0].Indices.size(), 6u);
 }
 
 TEST(MeshLoader, KeepsTheFilesCoordinatesTextureCoordinatesAndWinding) {

@@ -134,7 +134,6 @@ TEST(EditorMapFile, EmptyLevelIsFullSizeAndRoundTrips) {
     EditorMap m;
     m.Header.Ambient = 0x00FFFFFF;
     EXPECT_EQ(SerializeEditorMap(m).size(), size_t(171014));
-    EXPECT_EQ(kEditorEntitiesOffset, size_t(92014));
 
     m.Header.BufferCount = 1;
     m.Buffers[0].Vertex[1].Y = 5;

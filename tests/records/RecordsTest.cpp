@@ -34,8 +34,7 @@ BufferRecord DefaultBuffer() {
 }  // namespace
 
 TEST(Records, PackedSizes) {
-    EXPECT_EQ(Pack(MapHeader{}).size(), size_t(kMapHeaderSize));
-    EXPECT_EQ(kMapHeaderSize, 14);
+    EXPECT_EQ(Pack(MapHeader{}).size(), 14u);
     EXPECT_EQ(Pack(BufferRecord{}).size(), 92u);
     EXPECT_EQ(Pack(BufferVertex{}).size(), 24u);
     EXPECT_EQ(Pack(CompiledBuffer{}).size(), 146u);
