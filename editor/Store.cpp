@@ -22,6 +22,35 @@ Editor::Editor(Vimblo3D& engine) : Engine(engine) {
 
 Editor::~Editor() = default;
 
+void Editor::NewLevel() {
+    Buffers.fill(BufferRecord{});
+    NumBuffers = 0;
+    Entities.fill(EntityRecord{});
+    NumEntities = 0;
+    Header = MapHeader{};
+    Header.Ambient = 0x00FFFFFF;
+    CurrentTexture = 0;
+    SelectedKind.clear();
+    SelectedIndex = 0;
+    MoveMode.clear();
+    CursorX = CursorY = CursorZ = 0;
+    lblPos.clear();
+    ViewOffsetH = {};
+    ViewOffsetV = {};
+    ViewScale = {1.0f, 1.0f, 1.0f};
+    Dragging = 0;
+    DragPart = 0;
+    DragOffsets = {};
+    Panned = 0;
+    DragStartX = DragStartY = 0;
+    PreviewCamera = CameraRecord{};
+    PreviewCamera.Z = -1.0f;
+    LookActive = 0;
+    TextureScroll = 0;
+    NakresliTextury();
+    RedrawAll();
+}
+
 void Editor::AddBuffer() {
     // A full table refuses the command before anything changes.
     int16_t free = 0;

@@ -1,7 +1,9 @@
 // [SECTION] Design        the control tree and the menu
+// [SECTION] Shortcuts     the keys of the menu commands
 // [SECTION] Layout        the resize rules
 // [SECTION] Life          start-up, paint, unload
-// [SECTION] Commands      Add Buffer, Load, Save, Compile
+// [SECTION] Changes       the modified flag, the title, unsaved changes
+// [SECTION] Commands      Add Buffer, New, Load, Save, Save As, Compile
 // [SECTION] Box events    views, preview, texture pane
 #include "editor/frmEditor.h"
 
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "editor/LevelSnapshot.h"
 #include "editor/ProgramFolderCheck.h"
 #include "editor/modCompile.h"
 #include "editor/modEditor.h"
@@ -73,17 +76,19 @@ FormLayout frmEditor::Layout() {
             c.Visible = false;
     }
 
-    MenuLayout file{"mnuSubory", "File", {}};
+    MenuLayout file{"mnuSubory", "File", "", {}};
     for (auto [name, caption] : {std::pair{"mnuNovy", "New"},
                                  {"mnuNahrat", "Load"},
+                                 {"mnuRecent", "Recent"},
                                  {"mnuUlozit", "Save"},
+                                 {"mnuUlozitAko", "Save As"},
                                  {"mnuComp", "Compile"},
                                  {"mnuPlay", "Play"},
                                  {"nic", "-"},
                                  {"mnuKoniec", "Quit"}}) {
-        file.Items.push_back(MenuLayout{name, caption, {}});
+        file.Items.push_back(MenuLayout{name, caption, ShortcutText(name), {}});
     }
-    MenuLayout edit{"mnuEdit", "Edit", {}};
+    MenuLayout edit{"mnuEdit", "Edit", "", {}};
     for (auto [name, caption] : {std::pair{"mnuUndo", "Undo"},
                                  {"mnuRedo", "Redo"},
                                  {"nicEdit1", "-"},
@@ -92,11 +97,51 @@ FormLayout frmEditor::Layout() {
                                  {"nicEdit2", "-"},
                                  {"mnuAddStart", "Add Player Start"},
                                  {"mnuAddEnemy", "Add Enemy"}}) {
-        edit.Items.push_back(MenuLayout{name, caption, {}});
+        edit.Items.push_back(MenuLayout{name, caption, ShortcutText(name), {}});
     }
-    MenuLayout view{"mnuView", "View", {MenuLayout{"mnuFit", "Fit Level", {}}}};
+    MenuLayout view{
+        "mnuView", "View", "", {MenuLayout{"mnuFit", "Fit Level", ShortcutText("mnuFit"), {}}}};
     f.Menus = {file, edit, view};
     return f;
+}
+
+// [SECTION] Shortcuts
+
+namespace {
+
+// The window's keyboard shortcuts, each standing for a menu item whose
+// caption shows its keys.
+struct Shortcut {
+    uint8_t Key;  // virtual-key code
+    int Shift;    // kCtrlKey, kShiftKey as they must be held
+    const char* Menu;
+    const char* Keys;
+    void (frmEditor::*Command)();
+};
+
+// A menu item may have a second key, with no text: the menu shows the first.
+constexpr Shortcut kShortcuts[] = {
+    {'N', kCtrlKey, "mnuNovy", "Ctrl+N", &frmEditor::mnuNovy_Click},
+    {'O', kCtrlKey, "mnuNahrat", "Ctrl+O", &frmEditor::mnuNahrat_Click},
+    {'S', kCtrlKey, "mnuUlozit", "Ctrl+S", &frmEditor::mnuUlozit_Click},
+    {'S', kCtrlKey | kShiftKey, "mnuUlozitAko", "Ctrl+Shift+S", &frmEditor::mnuUlozitAko_Click},
+    {VK_F5, 0, "mnuPlay", "F5", &frmEditor::mnuPlay_Click},
+    {'Z', kCtrlKey, "mnuUndo", "Ctrl+Z", &frmEditor::mnuUndo_Click},
+    {'Y', kCtrlKey, "mnuRedo", "Ctrl+Y", &frmEditor::mnuRedo_Click},
+    {'Z', kCtrlKey | kShiftKey, "mnuRedo", "", &frmEditor::mnuRedo_Click},
+    {'D', kCtrlKey, "mnuDuplicate", "Ctrl+D", &frmEditor::mnuDuplicate_Click},
+    {VK_DELETE, 0, "mnuDelete", "Delete", &frmEditor::mnuDelete_Click},
+    {VK_HOME, 0, "mnuFit", "Home", &frmEditor::mnuFit_Click},
+};
+
+}  // namespace
+
+std::string frmEditor::ShortcutText(const std::string& menu) {
+    for (const Shortcut& s : kShortcuts) {
+        if (menu == s.Menu && *s.Keys)
+            return s.Keys;
+    }
+    return "";
 }
 
 // [SECTION] Layout
@@ -163,7 +208,8 @@ frmEditor::frmEditor(Vimblo3D& engine, EditorWindow& window, Dialogs& dialogs)
       design_(Layout()),
       pictures_(std::make_unique<WindowPictures>(window)),
       editor_(std::make_unique<Editor>(engine)),
-      compiler_(std::make_unique<MapCompiler>(*editor_)) {
+      compiler_(std::make_unique<MapCompiler>(*editor_)),
+      seen_(std::make_unique<LevelSnapshot>(*editor_)) {
     editor_->dialogs = &CMD;
     editor_->pictures = pictures_.get();
     // The progress box shows each line at once: the window repaints after it.
@@ -238,6 +284,7 @@ void frmEditor::Form_Load() {
     ed.lblPos = note;
     loaded_ = true;
     UpdateEditMenu();
+    seen_->Take(ed);
     window_.Refresh();
 }
 
@@ -271,6 +318,7 @@ void frmEditor::Command(Action action) {
         CMD.MessageBox(e.what());
     }
     UpdateEditMenu();
+    NoteLevelChanges();
     window_.Refresh();
 }
 
@@ -313,31 +361,166 @@ void frmEditor::Form_Unload() {
     ended_ = true;
 }
 
+// [SECTION] Changes
+
+void frmEditor::NoteLevelChanges() {
+    if (!seen_->Matches(*editor_)) {
+        modified_ = true;
+        seen_->Take(*editor_);
+    }
+    UpdateTitle();
+}
+
+void frmEditor::LevelMatchesFile() {
+    modified_ = false;
+    seen_->Take(*editor_);
+    UpdateTitle();
+}
+
+std::string frmEditor::LevelName() const {
+    return EditorMapPath.empty() ? kUntitledLevel : fs::path(EditorMapPath).filename().string();
+}
+
+std::string frmEditor::Title() const {
+    if (modified_)
+        return LevelName() + " * - " + kEditorCaption;
+    if (EditorMapPath.empty())
+        return kEditorCaption;
+    return LevelName() + " - " + kEditorCaption;
+}
+
+void frmEditor::UpdateTitle() {
+    std::string title = Title();
+    if (title != title_) {
+        title_ = title;
+        window_.SetCaption(title_);
+    }
+}
+
+void frmEditor::Form_QueryUnload() {
+    if (ended_)
+        return;
+    // A close asked for during a compile is asked once the compile is over.
+    if (compiling_) {
+        unloadPending_ = true;
+        return;
+    }
+    bool go = !loaded_;
+    Command([&] { go = ConfirmDiscard(); });
+    if (go)
+        Form_Unload();
+}
+
+bool frmEditor::ConfirmDiscard() {
+    if (!modified_)
+        return true;
+    enum { kSave, kDontSave, kCancel };
+    switch (CMD.Ask("Save changes to " + LevelName() + "?", {"Save", "Don't Save", "Cancel"}, kSave,
+                    kCancel)) {
+        case kSave:
+            return SaveLevel(false);
+        case kDontSave:
+            return true;
+        default:
+            return false;
+    }
+}
+
+namespace {
+
+// A name typed without an extension gets the one of its kind of file.
+std::string WithExtension(const std::string& path, const char* extension) {
+    return fs::path(path).extension().empty() ? path + extension : path;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty())
+        return false;
+    if (fs::path(a).lexically_normal() == fs::path(b).lexically_normal())
+        return true;
+    std::error_code ec;
+    return fs::equivalent(a, b, ec);
+}
+
+}  // namespace
+
+std::optional<std::string> frmEditor::ChooseSavePath(const char* filter, const char* extension,
+                                                     const std::string& current) {
+    std::string start = current;
+    for (;;) {
+        std::optional<std::string> chosen = CMD.ShowSave(filter, start);
+        if (!chosen || chosen->empty())
+            return std::nullopt;
+        std::string path = WithExtension(*chosen, extension);
+        std::error_code ec;
+        if (SameFile(path, current) || !fs::exists(path, ec))
+            return path;
+        enum { kReplace, kKeep };
+        if (CMD.Ask(fs::path(path).filename().string() + " already exists.\nReplace it?",
+                    {"Replace", "Don't Replace"}, kKeep, kKeep) == kReplace) {
+            return path;
+        }
+        start = path;
+    }
+}
+
+bool frmEditor::SaveLevel(bool askName) {
+    std::string path = EditorMapPath;
+    if (askName || path.empty()) {
+        std::optional<std::string> chosen = ChooseSavePath(kEditorMapFilter, ".vem", EditorMapPath);
+        if (!chosen)
+            return false;
+        path = *chosen;
+    }
+    try {
+        editor_->SaveEditorMap(path);
+    } catch (const std::exception& e) {
+        CMD.MessageBox(e.what());
+        return false;
+    }
+    EditorMapPath = path;
+    LevelMatchesFile();
+    editor_->lblPos = "Saved " + fs::path(path).filename().string();
+    return true;
+}
+
 // [SECTION] Commands
 
 void frmEditor::cmdPridaj_Click() {
     Command([this] { editor_->AddBuffer(); });
 }
 
+void frmEditor::mnuNovy_Click() {
+    Command([this] {
+        if (!ConfirmDiscard())
+            return;
+        editor_->NewLevel();
+        EditorMapPath.clear();
+        CompiledMapPath.clear();
+        LevelMatchesFile();
+    });
+}
+
 void frmEditor::mnuNahrat_Click() {
     Command([this] {
+        if (!ConfirmDiscard())
+            return;
         std::optional<std::string> chosen = CMD.ShowOpen(kEditorMapFilter, EditorMapPath);
         if (!chosen || chosen->empty())
             return;
         // A file that cannot be read is an error before anything changes.
         editor_->LoadEditorMap(*chosen);
         EditorMapPath = *chosen;
+        LevelMatchesFile();
     });
 }
 
 void frmEditor::mnuUlozit_Click() {
-    Command([this] {
-        std::optional<std::string> chosen = CMD.ShowSave(kEditorMapFilter, EditorMapPath);
-        if (!chosen || chosen->empty())
-            return;
-        EditorMapPath = *chosen;
-        editor_->SaveEditorMap(EditorMapPath);
-    });
+    Command([this] { SaveLevel(false); });
+}
+
+void frmEditor::mnuUlozitAko_Click() {
+    Command([this] { SaveLevel(true); });
 }
 
 bool frmEditor::RunCompile(const std::string& path, bool tellDone) {
@@ -375,14 +558,17 @@ bool frmEditor::RunCompile(const std::string& path, bool tellDone) {
 
 void frmEditor::mnuComp_Click() {
     Command([this] {
-        std::optional<std::string> chosen = CMD.ShowSave(kCompiledMapFilter, CompiledMapPath);
-        if (!chosen || chosen->empty())
+        std::optional<std::string> chosen =
+            ChooseSavePath(kCompiledMapFilter, ".vcm", CompiledMapPath);
+        if (!chosen)
             return;
         CompiledMapPath = *chosen;
         RunCompile(CompiledMapPath, true);
     });
-    if (unloadPending_ && !compiling_)
-        Form_Unload();
+    if (unloadPending_ && !compiling_) {
+        unloadPending_ = false;
+        Form_QueryUnload();
+    }
 }
 
 std::string frmEditor::PlayMapPath() {
@@ -404,8 +590,10 @@ void frmEditor::mnuPlay_Click() {
             throw VimbloError("this editor cannot start the game");
         launcher->Start((fs::path(engine_.ProgramFolder) / kGameProgramName).string(), {map});
     });
-    if (unloadPending_ && !compiling_)
-        Form_Unload();
+    if (unloadPending_ && !compiling_) {
+        unloadPending_ = false;
+        Form_QueryUnload();
+    }
 }
 
 void frmEditor::mnuUndo_Click() {
@@ -436,28 +624,12 @@ void frmEditor::mnuAddEnemy_Click() {
     Command([this] { editor_->AddEnemy(editor_->CursorView); });
 }
 
-namespace {
-
-// The menu commands' keys: Ctrl+Z undoes; Ctrl+Y and Ctrl+Shift+Z redo.
-struct Shortcut {
-    int Key;
-    int Shift;  // the shift state, exactly
-    void (frmEditor::*Action)();
-};
-constexpr int kCtrl = 2, kShiftCtrl = 3;
-constexpr Shortcut kShortcuts[] = {
-    {'Z', kCtrl, &frmEditor::mnuUndo_Click},      {'Y', kCtrl, &frmEditor::mnuRedo_Click},
-    {'Z', kShiftCtrl, &frmEditor::mnuRedo_Click}, {'D', kCtrl, &frmEditor::mnuDuplicate_Click},
-    {VK_DELETE, 0, &frmEditor::mnuDelete_Click},  {VK_HOME, 0, &frmEditor::mnuFit_Click},
-    {VK_F5, 0, &frmEditor::mnuPlay_Click},
-};
-
-}  // namespace
-
 void frmEditor::Form_KeyDown(int keyCode, int shift, int view) {
+    // Alt is left to the window system; Ctrl and Shift must match exactly.
+    const int held = shift & (kCtrlKey | kShiftKey);
     for (const Shortcut& s : kShortcuts) {
-        if (s.Key == keyCode && s.Shift == shift) {
-            (this->*s.Action)();
+        if (s.Key == keyCode && s.Shift == held && !(shift & kAltKey)) {
+            (this->*s.Command)();
             return;
         }
     }

@@ -1,5 +1,7 @@
 // The editor window: its design, the start-up, the layout on resize, painting,
-// the unload, and the menu commands Load, Save and Compile. It maps the
+// the unload, and the menu commands New, Load, Save, Save As, Compile and
+// Quit. It keeps the modified flag and asks before unsaved changes are
+// dropped. It maps the
 // window's events onto the editor model and leaves the drawing to the model's
 // display lists, which the window replays. The window itself is reached
 // through EditorWindow, so all of this runs and is tested without SDL.
@@ -20,6 +22,7 @@
 namespace vimblo {
 
 class Editor;
+class LevelSnapshot;
 class MapCompiler;
 class ProgramLauncher;
 class Vimblo3D;
@@ -31,6 +34,11 @@ constexpr const char* kCompiledMapFilter = "Vimblo Compiled Map (*.vcm)|*.vcm|Al
 constexpr const char* kCompileDone = "File Saved !";
 constexpr const char* kCompileFailed = "Compiling Not Finished !";
 constexpr const char* kGameProgramName = "VimbloSDK";
+// Shift states of key events, as the window system codes them.
+constexpr int kShiftKey = 1, kCtrlKey = 2, kAltKey = 4;
+
+// The name the title and the questions use for a level that has no file yet.
+constexpr const char* kUntitledLevel = "Untitled";
 
 // What the editor asks of its window (the forms layer in the program, a fake
 // in tests). Control names are those of frmEditor::Layout().
@@ -38,6 +46,8 @@ class EditorWindow {
   public:
     virtual ~EditorWindow() = default;
     virtual void Show() = 0;
+    // The text of the title bar.
+    virtual void SetCaption(const std::string& caption) = 0;
     // The client area below the menu bar, in pixels.
     virtual int ClientWidth() = 0;
     virtual int ClientHeight() = 0;
@@ -80,6 +90,9 @@ class frmEditor {
 
     // 9480 x 6510 twips, resizable, with the "File" menu.
     static FormLayout Layout();
+    // The keys of a menu item's shortcut as its caption shows them ("Ctrl+S"),
+    // or "" when it has none.
+    static std::string ShortcutText(const std::string& menu);
 
     // Full paths of the editor map last loaded or saved and of the compiled
     // map last chosen; the dialogs start with them.
@@ -97,11 +110,25 @@ class frmEditor {
     void Form_Unload();
     bool Ended() const { return ended_; }
     bool Compiling() const { return compiling_; }
+    // The close box, Koniec and Quit: asks about unsaved changes, then
+    // unloads unless the user cancelled.
+    void Form_QueryUnload();
 
-    void cmdKoniec_Click() { Form_Unload(); }
+    // True while the level holds changes that no Save has written: set by
+    // every command that changes the level, cleared by Save, Load and New.
+    bool Modified() const { return modified_; }
+    // "Room.vem * - " and the caption while modified, "Room.vem - " and the
+    // caption once saved or loaded, the caption alone for a fresh level.
+    std::string Title() const;
+
+    void cmdKoniec_Click() { Form_QueryUnload(); }
     void cmdPridaj_Click();
+    void mnuNovy_Click();
     void mnuNahrat_Click();
+    // Save writes to the level's file, asking for a name only when it has
+    // none; Save As always asks.
     void mnuUlozit_Click();
+    void mnuUlozitAko_Click();
     void mnuComp_Click();
     // Compiles the level to a map of its own and starts the game on it; a
     // compile that is refused shows why and starts nothing.
@@ -128,6 +155,7 @@ class frmEditor {
     // The map Play compiles to: in a private temporary folder made at the
     // first Play and removed at unload.
     std::string PlayMapPath();
+    void mnuKoniec_Click() { Form_QueryUnload(); }
 
     // Events of the view, preview and texture boxes: button and position in
     // the box's pixels, as the window system codes them.
@@ -169,6 +197,23 @@ class frmEditor {
     // Undo and Redo name the steps they would take back.
     void UpdateEditMenu();
     TextureLibrary ReadLibrary(std::string& note);
+    // Every command passes through here when it is over: a level that is no
+    // longer the one last seen is modified.
+    void NoteLevelChanges();
+    // The level is now the one in its file (saved, loaded or new).
+    void LevelMatchesFile();
+    void UpdateTitle();
+    std::string LevelName() const;
+    // Asks "Save changes to Room.vem?" when the level is modified: true when
+    // the caller may go on (saved, or the user said not to save).
+    bool ConfirmDiscard();
+    // The normal save; true only when the file was written.
+    bool SaveLevel(bool askName);
+    // The save dialog until the user picks a name or cancels: a bare name
+    // gets `extension`, and an existing file other than `current` is only
+    // taken when the user agrees to replace it.
+    std::optional<std::string> ChooseSavePath(const char* filter, const char* extension,
+                                              const std::string& current);
 
     Vimblo3D& engine_;
     EditorWindow& window_;
@@ -178,6 +223,9 @@ class frmEditor {
     std::unique_ptr<Editor> editor_;
     std::unique_ptr<MapCompiler> compiler_;
     std::string playFolder_;
+    std::unique_ptr<LevelSnapshot> seen_;
+    bool modified_ = false;
+    std::string title_ = kEditorCaption;
     bool loaded_ = false, ended_ = false, compiling_ = false, unloadPending_ = false;
 };
 

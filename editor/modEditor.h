@@ -109,6 +109,10 @@ class Editor {
     // Caption of the position label.
     std::string lblPos;
 
+    // Empties the level to the state of a fresh start: no buffers or
+    // entities, the start-up header, views, selection and preview camera.
+    // The texture library stays. Redraws.
+    void NewLevel();
     void AddBuffer();
     void SetUpNewBuffer(int16_t slot);
     void UpdateBufferCentre(int16_t slot);

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vimblo {
 
@@ -20,6 +21,11 @@ class Dialogs {
                                                 const std::string& fileName) = 0;
     // A message box with an OK button; returns when it is closed.
     virtual void MessageBox(const std::string& text) = 0;
+    // A message box with a button for each answer; returns the index of the
+    // one chosen. Enter chooses `defaultButton`; Escape and the close box
+    // choose `cancelButton`.
+    virtual int Ask(const std::string& text, const std::vector<std::string>& buttons,
+                    int defaultButton, int cancelButton) = 0;
 };
 
 }  // namespace vimblo

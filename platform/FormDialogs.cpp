@@ -125,12 +125,20 @@ FormLayout FileDialogLayout(bool save, const std::vector<FileFilter>& filters) {
 }  // namespace
 
 void FormDialogs::MessageBox(const std::string& text) {
+    Ask(text, {"OK"}, 0, 0);
+}
+
+int FormDialogs::Ask(const std::string& text, const std::vector<std::string>& buttons,
+                     int defaultButton, int cancelButton) {
+    constexpr int kButtonWidth = 80, kButtonGap = 10;
     std::vector<std::string> lines = WrapText(text);
     size_t longest = 0;
     for (const std::string& l : lines)
         longest = std::max(longest, l.size());
+    const int count = std::max(1, int(buttons.size()));
+    const int buttonsWidth = count * kButtonWidth + (count - 1) * kButtonGap;
     int textWidth = int(longest) * kCharWidth;
-    int width = std::clamp(textWidth + 40, 220, 640);
+    int width = std::clamp(std::max(textWidth, buttonsWidth) + 40, 220, 640);
     int textHeight = int(lines.size()) * kLineHeight;
     int height = textHeight + 80;
     std::string joined;
@@ -147,19 +155,36 @@ void FormDialogs::MessageBox(const std::string& text) {
     label.Kind = ControlKind::kLabel;
     label.Caption = joined;
     label.Bounds = {Px(20), Px(20), Px(width - 40), Px(textHeight)};
-    ControlLayout ok;
-    ok.Name = "cmdOK";
-    ok.Kind = ControlKind::kCommandButton;
-    ok.Caption = "OK";
-    ok.Bounds = {Px(width / 2 - 40), Px(height - 45), Px(80), Px(25)};
-    ok.Default = ok.Cancel = true;
-    layout.Controls = {label, ok};
+    layout.Controls = {label};
+    // The buttons sit side by side, centred under the text; the first is
+    // cmdOK as the one-button box has always named it.
+    int left = (width - buttonsWidth) / 2;
+    for (int i = 0; i < count; ++i) {
+        ControlLayout b;
+        b.Name = i == 0 ? "cmdOK" : "cmdAnswer" + std::to_string(i);
+        b.Kind = ControlKind::kCommandButton;
+        b.Caption = i < int(buttons.size()) ? buttons[size_t(i)] : "OK";
+        b.Bounds = {Px(left + i * (kButtonWidth + kButtonGap)), Px(height - 45), Px(kButtonWidth),
+                    Px(25)};
+        b.Default = i == defaultButton;
+        b.Cancel = i == cancelButton;
+        layout.Controls.push_back(b);
+    }
 
     Form form(pump_, layout);
     bool done = false;
-    form.Button("cmdOK").Click = [&done] { done = true; };
+    int answer = cancelButton;
+    for (int i = 0; i < count; ++i) {
+        form.Button(layout.Controls[size_t(i) + 1].Name).Click = [&done, &answer, i] {
+            if (done)
+                return;
+            answer = i;
+            done = true;
+        };
+    }
     form.Closing = [&done] { done = true; };
     RunModal(pump_, form, done);
+    return answer;
 }
 
 std::optional<std::string> FormDialogs::ShowOpen(const std::string& filter,
@@ -185,7 +210,7 @@ std::optional<std::string> FormDialogs::ShowFileDialog(bool save, const std::str
     char nameBuffer[1024] = {};
     std::strncpy(nameBuffer, start.Name.c_str(), sizeof nameBuffer - 1);
     int filterIndex = 0;
-    bool done = false;
+    bool done = false, focusName = true;
     std::optional<std::string> result;
 
     auto setFolder = [&](const std::string& path) {
@@ -210,6 +235,7 @@ std::optional<std::string> FormDialogs::ShowFileDialog(bool save, const std::str
         if (fs::is_directory(p, ec)) {
             setFolder(p.string());
             nameBuffer[0] = 0;
+            focusName = true;
             return;
         }
         result = p.lexically_normal().string();
@@ -225,10 +251,14 @@ std::optional<std::string> FormDialogs::ShowFileDialog(bool save, const std::str
     form.DrawExtra = [&] {
         ImGui::SetCursorScreenPos(ImVec2(110, 217));
         ImGui::SetNextItemWidth(230);
-        if (ImGui::InputText("##name", nameBuffer, sizeof nameBuffer,
-                             ImGuiInputTextFlags_EnterReturnsTrue)) {
-            pump_.Post(accept);
+        // The name box has the keyboard focus when the dialog opens and after
+        // it opened a folder; Enter in it is the Save/Open button.
+        if (focusName) {
+            ImGui::SetKeyboardFocusHere();
+            focusName = false;
         }
+        ImGui::InputText("##name", nameBuffer, sizeof nameBuffer,
+                         ImGuiInputTextFlags_AutoSelectAll);
         ImGui::SetCursorScreenPos(ImVec2(110, 243));
         ImGui::SetNextItemWidth(230);
         if (ImGui::BeginCombo("##type", filters[size_t(filterIndex)].Description.c_str())) {

@@ -51,6 +51,7 @@ struct ControlLayout {
 struct MenuLayout {
     std::string Name;
     std::string Caption;
+    std::string Shortcut;  // the keys shown beside the caption, e.g. "Ctrl+S"
     std::vector<MenuLayout> Items;
 };
 

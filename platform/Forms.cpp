@@ -321,6 +321,7 @@ void Form::BuildControls(const FormLayout& layout) {
         MenuItem item;
         item.Name = m.Name;
         item.Caption = m.Caption;
+        item.Shortcut = m.Shortcut;
         for (const MenuLayout& sub : m.Items)
             item.Items.push_back(build(sub));
         return item;
@@ -570,9 +571,10 @@ void Form::HandleEvent(const SDL_Event& e) {
     }
 }
 
-// Enter and Escape click the default and cancel buttons unless a text field
-// takes them; the key also goes to the form's KeyDown and to the picture box
-// that has the focus.
+// Enter and Escape click the default and cancel buttons from the key event
+// itself, also while a text box has the focus (a key tapped between two
+// frames never reaches ImGui's key state); the key also goes to the form's
+// KeyDown and to the picture box that has the focus.
 void Form::HandleKeyDown(const SDL_Event& e) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(imgui_);
@@ -581,7 +583,7 @@ void Form::HandleKeyDown(const SDL_Event& e) {
     SDL_Scancode sc = e.key.keysym.scancode;
     bool enter = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
     bool escape = sc == SDL_SCANCODE_ESCAPE;
-    if (!typing && !e.key.repeat && (enter || escape)) {
+    if (!e.key.repeat && (enter || escape)) {
         for (auto& c : controls_) {
             auto* b = dynamic_cast<CommandButton*>(c.get());
             if (b && b->Shown() && b->Click && (enter ? b->Default : b->Cancel)) {
@@ -818,7 +820,9 @@ void Form::DrawMenus(std::vector<MenuItem>& items, bool topLevel) {
                 DrawMenus(m.Items, false);
                 ImGui::EndMenu();
             }
-        } else if (ImGui::MenuItem(id.c_str(), nullptr, false, m.Enabled) && m.Click) {
+        } else if (ImGui::MenuItem(id.c_str(), m.Shortcut.empty() ? nullptr : m.Shortcut.c_str(),
+                                   false, m.Enabled) &&
+                   m.Click) {
             pump_.Post(m.Click);
         }
     }

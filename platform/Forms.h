@@ -147,6 +147,7 @@ class FileListControl : public Control {
 class MenuItem {
   public:
     std::string Name, Caption;
+    std::string Shortcut;  // shown beside the caption, e.g. "Ctrl+S"
     bool Enabled = true;
     std::function<void()> Click;
     std::vector<MenuItem> Items;
@@ -321,6 +322,8 @@ class FormDialogs : public Dialogs {
     std::optional<std::string> ShowSave(const std::string& filter,
                                         const std::string& fileName) override;
     void MessageBox(const std::string& text) override;
+    int Ask(const std::string& text, const std::vector<std::string>& buttons, int defaultButton,
+            int cancelButton) override;
 
   private:
     std::optional<std::string> ShowFileDialog(bool save, const std::string& filter,

@@ -23,7 +23,7 @@ void EditorForm::Attach(frmEditor& logic) {
 
     form_.Resize = [f](int w, int h) { f->Form_Resize(w, h); };
     form_.Paint = [f] { f->Form_Paint(); };
-    form_.Closing = [f] { f->Form_Unload(); };
+    form_.Closing = [f] { f->Form_QueryUnload(); };
 
     form_.Button("cmdKoniec").Click = [f] { f->cmdKoniec_Click(); };
     form_.Button("cmdPridaj").Click = [f] { f->cmdPridaj_Click(); };
@@ -31,8 +31,10 @@ void EditorForm::Attach(frmEditor& logic) {
     form_.Button("cmdSDown").Click = [f] { f->cmdSDown_Click(); };
     form_.Button("cmdCTex").Click = [f] { f->cmdCTex_Click(); };
     form_.Button("cmdDel").Click = [f] { f->cmdDel_Click(); };
+    form_.Menu("mnuNovy").Click = [f] { f->mnuNovy_Click(); };
     form_.Menu("mnuNahrat").Click = [f] { f->mnuNahrat_Click(); };
     form_.Menu("mnuUlozit").Click = [f] { f->mnuUlozit_Click(); };
+    form_.Menu("mnuUlozitAko").Click = [f] { f->mnuUlozitAko_Click(); };
     form_.Menu("mnuComp").Click = [f] { f->mnuComp_Click(); };
     form_.Menu("mnuPlay").Click = [f] { f->mnuPlay_Click(); };
     form_.Menu("mnuUndo").Click = [f] { f->mnuUndo_Click(); };
@@ -50,6 +52,7 @@ void EditorForm::Attach(frmEditor& logic) {
         }
         f->Form_KeyDown(keyCode, shift, view);
     };
+    form_.Menu("mnuKoniec").Click = [f] { f->mnuKoniec_Click(); };
 
     for (int v = 0; v < 3; ++v) {
         PictureBox& box = form_.Picture(Element("pic2D", v));

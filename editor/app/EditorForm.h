@@ -17,6 +17,7 @@ class EditorForm : public EditorWindow {
     Form& Window() { return form_; }
 
     void Show() override;
+    void SetCaption(const std::string& caption) override { form_.SetCaption(caption); }
     int ClientWidth() override { return form_.ClientWidth(); }
     int ClientHeight() override { return form_.ClientHeight(); }
     RenderTarget* PreviewTarget() override { return &form_.Picture("pic3D"); }

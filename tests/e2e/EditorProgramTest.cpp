@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -50,8 +51,10 @@ constexpr Box kPreview = {321, 8 + kMenu, 191, 203};
 constexpr Box kTools = {0, 8 + kMenu, 105, 417};  // where picProcess shows
 constexpr int kAddX = 52, kAddY = 48 + kMenu;     // cmdPridaj
 constexpr int kFileMenuX = 15, kFileMenuY = 9;
-constexpr int kLoadY = 43, kSaveY = 60, kCompileY = 77;  // items of "File"
-constexpr int kDialogNameX = 200, kDialogNameY = 226;    // the file name field
+// Items of "File": New, Load, Recent, Save, Save As, Compile, Play, a separator, Quit.
+constexpr int kLoadY = 43, kRecentY = 60, kSaveY = 77, kSaveAsY = 94, kCompileY = 111;
+constexpr int kQuitY = 149;
+constexpr int kDialogNameX = 200, kDialogNameY = 226;  // the file name field
 // Editor point to pixel in a view 191 pixels wide: scale 9.55, origin at 10 units.
 int ViewPixel(int unit) {
     return int(std::nearbyint((10 + unit) * 9.55f));
@@ -98,12 +101,31 @@ class EditorProgram : public test::ProgramRig {
   protected:
     EditorProgram() : ProgramRig("VimbloEditorSDK", true) {}
 
-    // Starts the editor in its folder and waits for its window to paint.
-    void Start() {
-        Launch();
-        window_ = FindWindow(kCaption);
+    void SetUp() override {
+        ProgramRig::SetUp();
+        std::string tmpl = "/tmp/vimblo-e2e-config-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        config_ = tmpl;
+    }
+    void TearDown() override {
+        ProgramRig::TearDown();
+        fs::remove_all(config_);
+    }
+
+    // Starts the editor in its folder, its settings in a configuration
+    // folder of the test's own, and waits for its window to paint.
+    void Start(const std::string& caption = kCaption) {
+        Launch({}, {"XDG_CONFIG_HOME=" + config_.string()});
+        window_ = FindWindow(caption);
         ASSERT_FALSE(window_.empty()) << Output();
         Screenshot("frmEditor");  // painted and taking input
+    }
+    // The caption as a pattern for xdotool's search.
+    static std::string Pattern(std::string caption) {
+        std::string p;
+        for (char c : caption)
+            p += std::string(std::strchr(".*[]()^$", c) ? "\\" : "") + c;
+        return p;
     }
 
     void Pause() { std::this_thread::sleep_for(400ms); }
@@ -120,11 +142,30 @@ class EditorProgram : public test::ProgramRig {
         return {kView[v].Left + ViewPixel(h), kView[v].Top + ViewPixel(u)};
     }
 
-    // A command of the "File" menu, answered in its file dialog: a typed
-    // path, or (empty) the name the dialog starts with.
-    void FileCommand(int itemY, const char* dialog, const std::string& path) {
+    void MenuCommand(int itemY) {
         Click(kFileMenuX, kFileMenuY);
         Click(kFileMenuX + 15, itemY);
+    }
+    // Answers "Save changes to ...?" with Enter (Save), Escape (Cancel) or a
+    // click on Don't Save.
+    void AnswerSaveChanges(const char* key) {
+        std::string box = FindWindow("VimbloEditorSDK");
+        ASSERT_FALSE(box.empty()) << "no question; " << Output();
+        Screenshot("MessageBox");
+        if (key)
+            Xdo(std::string("key ") + key);
+        else
+            Xdo("mousemove --window " + box + " 150 62 click 1");
+        Pause();
+    }
+
+    // A command of the "File" menu, answered in its file dialog: a typed
+    // path, or (empty) the name the dialog starts with.
+    void FileCommand(int itemY, const char* dialog, const std::string& path,
+                     bool dropChanges = false) {
+        MenuCommand(itemY);
+        if (dropChanges)
+            AnswerSaveChanges(nullptr);
         std::string box = FindWindow(dialog);
         ASSERT_FALSE(box.empty()) << "no " << dialog << " dialog";
         Screenshot(std::string(dialog) == "Open" ? "OpenDialog" : "SaveDialog");
@@ -141,6 +182,7 @@ class EditorProgram : public test::ProgramRig {
     }
 
     std::string window_;
+    fs::path config_;
 };
 
 TEST_F(EditorProgram, OpensWithItsControlsInPlaceAndTheCloseBoxWritesTheLibrary) {
@@ -233,13 +275,53 @@ TEST_F(EditorProgram, AddSelectDragThenSaveAndLoadThroughTheDialogs) {
     // A second buffer, then Load of the saved file (the dialog starts at it):
     // one buffer again, and saving it gives the same bytes.
     Click(kAddX, kAddY);
-    FileCommand(kLoadY, "Open", "");
+    FileCommand(kLoadY, "Open", "", true);
     const std::string second = (dir_ / "second.vem").string();
-    FileCommand(kSaveY, "Save As", second);
+    FileCommand(kSaveAsY, "Save As", second);
     ASSERT_TRUE(fs::exists(second)) << Output();
     EXPECT_TRUE(ReadWholeFile(first) == ReadWholeFile(second)) << "Load did not restore the level";
 
     Click(52, 400 + kMenu);  // Koniec
+    EXPECT_EQ(WaitExit(), 0) << Output();
+}
+
+TEST_F(EditorProgram, TheCloseBoxAsksBeforeUnsavedWorkIsLostAndSaveTakesABareName) {
+    Start();
+    Image empty = Screenshot("frmEditor");
+    const int o = ViewPixel(0), f = ViewPixel(5);
+    const Box square = {kView[0].Left + o - 1, kView[0].Top + o - 1, f - o + 3, f - o + 3};
+    Click(kAddX, kAddY);
+    const std::string marked = std::string("Untitled * - ") + kCaption;
+    ASSERT_FALSE(FindWindow(Pattern(marked)).empty()) << "the title has no mark";
+
+    // The close box asks; Escape is Cancel: the editor stays with its buffer.
+    SendClose(window_);
+    AnswerSaveChanges("Escape");
+    ASSERT_TRUE(WindowGone("VimbloEditorSDK")) << "the question stays open";
+    EXPECT_EQ(WaitExit(1s), -1) << "the editor ended";
+    Image kept = Screenshot("frmEditor");
+    EXPECT_GT(Count(kept, square, White), Count(empty, square, White) + 4 * 40)
+        << "the buffer is gone";
+
+    // Ctrl+S opens the save dialog with the focus in its name box; a bare
+    // name and Enter write NAME.vem, and the title loses its mark.
+    Xdo("windowfocus --sync " + window_);
+    Xdo("key ctrl+s");
+    std::string dialog = FindWindow("Save As");
+    ASSERT_FALSE(dialog.empty()) << "Ctrl+S opened no dialog";
+    Screenshot("SaveDialog");
+    // No click in the name box: the keys go straight to it.
+    Xdo("type --delay 15 MyRoom");
+    Pause();
+    Xdo("key Return");
+    ASSERT_FALSE(FindWindow(Pattern(std::string("MyRoom.vem - ") + kCaption)).empty())
+        << "the title does not name the saved file";
+    ASSERT_TRUE(fs::exists(dir_ / "MyRoom.vem")) << Output();
+    EXPECT_FALSE(fs::exists(dir_ / "MyRoom"));
+    EXPECT_EQ(ReadEditorMap((dir_ / "MyRoom.vem").string()).Header.BufferCount, 1);
+
+    // File > Quit with nothing unsaved ends the editor without a question.
+    MenuCommand(kQuitY);
     EXPECT_EQ(WaitExit(), 0) << Output();
 }
 

@@ -25,13 +25,25 @@ namespace vimblo::test {
 
 namespace fs = std::filesystem;
 
-// Answers the open dialog from a queue (nothing = cancel) and keeps every
-// message box text.
+// Answers the open dialog and the questions from queues (nothing = cancel)
+// and keeps every message box text.
 class ScriptedDialogs : public Dialogs {
   public:
     std::deque<std::optional<std::string>> OpenAnswers;
+    std::deque<int> Choices;
     std::vector<std::string> Messages;
+    std::vector<std::string> Questions;
     std::vector<std::string> Filters;
+
+    int Ask(const std::string& text, const std::vector<std::string>&, int,
+            int cancelButton) override {
+        Questions.push_back(text);
+        if (Choices.empty())
+            return cancelButton;
+        int c = Choices.front();
+        Choices.pop_front();
+        return c;
+    }
 
     std::optional<std::string> ShowOpen(const std::string& filter, const std::string&) override {
         Filters.push_back(filter);

@@ -4,73 +4,17 @@
 // that writes "Editor.cfg"; the Edit menu and the keys, and Play.
 #include "editor/frmEditor.h"
 
-#include <functional>
-#include <map>
-
 #include "editor/modCompile.h"
 #include "editor/modEditor.h"
 #include "platform/Input.h"
 #include "platform/Launcher.h"
 #include "records/MapFiles.h"
-#include "tests/editor/EditorTestSupport.h"
+#include "tests/editor/FrmEditorRig.h"
 
 using namespace vimblo;
 using namespace vimblo::test;
 
 namespace {
-
-// The window as the logic sees it: control positions, the progress box's
-// visibility, and a hook run at every delivery of messages.
-class FakeWindow : public EditorWindow {
-  public:
-    int Width = 632, Height = 434;
-    std::map<std::string, PixelRect> Moves;
-    bool ProcessVisible = false;
-    std::vector<bool> ProcessVisibleAtDoEvents;
-    std::function<void()> OnDoEvents;
-    int Refreshes = 0;
-
-    // pic3D as a render target: its size is where the layout put it.
-    struct Box : RenderTarget {
-        PixelRect Bounds{328, 8, 177, 193};
-        int ClientWidth() const override { return Bounds.Width; }
-        int ClientHeight() const override { return Bounds.Height; }
-    } Preview;
-
-    void Show() override { Shown = true; }
-    bool Shown = false;
-    int ClientWidth() override { return Width; }
-    int ClientHeight() override { return Height; }
-    RenderTarget* PreviewTarget() override { return &Preview; }
-    void MoveControl(const std::string& name, const PixelRect& bounds) override {
-        Moves[name] = bounds;
-        if (name == "pic3D")
-            Preview.Bounds = bounds;
-    }
-    void SetProcessVisible(bool visible) override { ProcessVisible = visible; }
-    void Refresh() override { ++Refreshes; }
-    void DoEvents() override {
-        ProcessVisibleAtDoEvents.push_back(ProcessVisible);
-        if (OnDoEvents)
-            OnDoEvents();
-    }
-    uint32_t LoadPicture(const std::string& path) override {
-        LoadImageFile(path);
-        return next_++;
-    }
-    void ReleasePicture(uint32_t) override {}
-    struct MenuState {
-        std::string Caption;
-        bool Enabled = true;
-    };
-    std::map<std::string, MenuState> Menus;
-    void SetMenuItem(const std::string& name, const std::string& caption, bool enabled) override {
-        Menus[name] = {caption, enabled};
-    }
-
-  private:
-    uint32_t next_ = 500;
-};
 
 // Keeps the programs it was asked to start, with their arguments.
 class FakeLauncher : public ProgramLauncher {
@@ -81,68 +25,6 @@ class FakeLauncher : public ProgramLauncher {
         call.insert(call.end(), args.begin(), args.end());
         Started.push_back(call);
     }
-};
-
-// Answers the file dialogs from queues (nothing = cancel), keeps what each
-// was shown with and every message box text.
-class FakeDialogs : public Dialogs {
-  public:
-    struct Shown {
-        bool Save;
-        std::string Filter, FileName;
-    };
-    std::deque<std::optional<std::string>> Answers;
-    std::vector<Shown> Calls;
-    std::vector<std::string> Messages;
-
-    std::optional<std::string> ShowOpen(const std::string& f, const std::string& n) override {
-        return Answer(false, f, n);
-    }
-    std::optional<std::string> ShowSave(const std::string& f, const std::string& n) override {
-        return Answer(true, f, n);
-    }
-    void MessageBox(const std::string& text) override { Messages.push_back(text); }
-
-  private:
-    std::optional<std::string> Answer(bool save, const std::string& f, const std::string& n) {
-        Calls.push_back({save, f, n});
-        if (Answers.empty())
-            return std::nullopt;
-        std::optional<std::string> a = Answers.front();
-        Answers.pop_front();
-        return a;
-    }
-};
-
-class FrmEditorTest : public ::testing::Test {
-  protected:
-    FrmEditorTest() {
-        engine.device = &device;
-        engine.ProgramFolder = folder.Path();
-        fs::create_directories(folder / "Data");
-    }
-
-    // The editor, started with the program folder as it is now.
-    frmEditor& Start() {
-        frm = std::make_unique<frmEditor>(engine, window, dialogs);
-        frm->Form_Load();
-        frm->Form_Paint();
-        return *frm;
-    }
-    Editor& ed() { return frm->Model(); }
-    std::string Config() { return folder / "Editor.cfg"; }
-    void WriteLibrary(std::vector<std::string> names) {
-        TextureLibrary lib;
-        lib.Names = std::move(names);
-        WriteTextureLibrary(Config(), lib);
-    }
-
-    TempDir folder;
-    NullDevice device;
-    Vimblo3D engine;
-    FakeWindow window;
-    FakeDialogs dialogs;
-    std::unique_ptr<frmEditor> frm;
 };
 
 // ---- start-up and unload ------------------------------------------------
@@ -294,6 +176,7 @@ TEST_F(FrmEditorTest, SaveThenLoadRestoresTheLevelAndKeepsTheSelection) {
     ed().MoveMode = "EMove";
     ed().SelectedIndex = 2;
     dialogs.Answers = {path};
+    dialogs.Choices = {kDontSave};
     frm->mnuNahrat_Click();
 
     EXPECT_EQ(ed().NumBuffers, 1);
@@ -318,9 +201,10 @@ TEST_F(FrmEditorTest, ACancelledOrEmptyDialogEndsTheCommandWithNoEffect) {
     frm->EditorMapPath = folder / "kept.vem";
     for (std::optional<std::string> answer : {std::optional<std::string>{}, {""}}) {
         for (void (frmEditor::*command)() :
-             {&frmEditor::mnuNahrat_Click, &frmEditor::mnuUlozit_Click,
+             {&frmEditor::mnuNahrat_Click, &frmEditor::mnuUlozitAko_Click,
               &frmEditor::mnuComp_Click}) {
             dialogs.Answers = {answer};
+            dialogs.Choices = {kDontSave};  // Load asks about the new buffer first
             (frm.get()->*command)();
         }
     }
@@ -342,6 +226,7 @@ TEST_F(FrmEditorTest, ALoadThatFailsShowsTheErrorAndChangesNothing) {
     for (const std::string name : {"missing.vem", "short.vem", "folder.vem"}) {
         dialogs.Messages.clear();
         dialogs.Answers = {folder / name};
+        dialogs.Choices = {kDontSave};
         frm->mnuNahrat_Click();
         ASSERT_EQ(dialogs.Messages.size(), 1u) << name;
         EXPECT_NE(dialogs.Messages[0].find(name), std::string::npos) << dialogs.Messages[0];
@@ -370,6 +255,7 @@ TEST_F(FrmEditorTest, CompileShowsTheProgressBoxLineByLineAndReportsFileSaved) {
     const std::string path = folder / "out.vcm";
     WriteBytes(path, {'o', 'l', 'd'});
     dialogs.Answers = {path};
+    dialogs.Choices = {kReplace};
     frm->mnuComp_Click();
 
     ASSERT_EQ(dialogs.Messages, std::vector<std::string>{"File Saved !"});
@@ -391,6 +277,7 @@ TEST_F(FrmEditorTest, ARefusedCompileSaysNotFinishedAndKeepsTheOldFile) {
     const std::string path = folder / "out.vcm";
     WriteBytes(path, {'o', 'l', 'd'});
     dialogs.Answers = {path};
+    dialogs.Choices = {kReplace};
     frm->mnuComp_Click();
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_EQ(dialogs.Messages[0].rfind("Compiling Not Finished !", 0), 0u) << dialogs.Messages[0];
@@ -419,6 +306,7 @@ TEST_F(FrmEditorTest, EventsDuringACompileAreHeldOffAndTheCloseWaitsForItsEnd) {
         frm->cmdKoniec_Click();
     };
     dialogs.Answers = {folder / "busy.vcm"};
+    dialogs.Choices = {kDontSave};
     frm->mnuComp_Click();
 
     EXPECT_EQ(int(dialogs.Calls.size()), asked + 1) << "a command asked for a file mid-compile";
@@ -515,6 +403,7 @@ TEST_F(FrmEditorTest, PlayCompilesToAMapOfItsOwnAndStartsTheGameOnIt) {
     EXPECT_TRUE(frm->CompiledMapPath == compiled);  // Play leaves Compile's path alone
 
     // The map's folder goes with the editor.
+    dialogs.Choices = {kDontSave};
     frm->cmdKoniec_Click();
     EXPECT_FALSE(fs::exists(call[1]));
 }
