@@ -5,7 +5,8 @@
 // primitive as a textured triangle list with the kit's GL device, from a
 // camera given as `vimblo render` takes it (world frame, degrees). glTF
 // (x, y, z) is drawn at render (x, y, -z); a material's base colour is the
-// ambient light it is drawn with, as the game draws with the map's ambient.
+// ambient light it is drawn with, as the game draws with the map's ambient;
+// the nodes are drawn as markers (a post and an arrow along the node's +Z).
 // Needs a display, or SDL_VIDEODRIVER=offscreen.
 #include <cmath>
 #include <cstdio>
@@ -131,6 +132,33 @@ int Run(int argc, char** argv) {
                 Srgb(m.BaseColor[0]) << 16 | Srgb(m.BaseColor[1]) << 8 | Srgb(m.BaseColor[2]);
         }
         batches.push_back(b);
+    }
+
+    // Each node as a marker: a post 2 m high and an arrow on the ground along
+    // its +Z, green for the player start, red for enemies, yellow otherwise.
+    for (const GltfNode& n : scene.Nodes) {
+        const double a = double(n.TurnDegrees) * M_PI / 180.0;
+        const float fx = float(std::sin(a)), fz = float(std::cos(a));
+        const float rx = fz, rz = -fx;
+        const auto& t = n.Translation;
+        auto at = [&](float forward, float right, float up) {
+            BufferVertex v;
+            v.Pos = {t[0] + forward * fx + right * rx, t[1] + up,
+                     -(t[2] + forward * fz + right * rz)};
+            return v;
+        };
+        std::vector<BufferVertex> vertices = {
+            at(1.5f, 0, 0.05f), at(-0.5f, -0.6f, 0.05f), at(-0.5f, 0.6f, 0.05f),
+            at(0, -0.08f, 0),   at(0, 0.08f, 0),         at(0, -0.08f, 2),
+            at(0, -0.08f, 2),   at(0, 0.08f, 0),         at(0, 0.08f, 2),
+        };
+        const uint32_t bytes = uint32_t(vertices.size() * sizeof(BufferVertex));
+        VertexBufferHandle vb = device.CreateVertexBuffer(bytes, 0, kVertexFormat, 0);
+        device.FillVertexBuffer(vb, 0, vertices.data(), bytes);
+        uint32_t colour = n.Name == "player start"        ? 0x0000FF00
+                          : n.Name.rfind("enemy", 0) == 0 ? 0x00FF0000
+                                                          : 0x00FFFF00;
+        batches.push_back(Batch{vb, 3, 0, colour});
     }
 
     device.EndScene();
