@@ -15,10 +15,12 @@
 #include <assimp/IOStream.hpp>
 #include <assimp/IOSystem.hpp>
 #include <assimp/Importer.hpp>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <numbers>
 
 #include "records/Error.h"
 #include "records/FileIO.h"
@@ -179,8 +181,8 @@ aiNode* MakeNode(const GltfNode& n, aiNode* parent) {
         c = a == 0 ? 1 : (a == 180 || a == -180) ? -1 : 0;
         s = a == 90 ? 1 : a == -90 ? -1 : 0;
     } else {
-        c = std::cos(a * M_PI / 180.0);
-        s = std::sin(a * M_PI / 180.0);
+        c = std::cos(a * std::numbers::pi / 180.0);
+        s = std::sin(a * std::numbers::pi / 180.0);
     }
     // Column vectors: a turn about +Y carries +Z to (sin a, 0, cos a).
     node->mTransformation = aiMatrix4x4(float(c), 0, float(s), n.Translation[0],   //
@@ -373,8 +375,8 @@ GltfScene ReadGltf(const std::string& path) {
         n.mTransformation.Decompose(scaling, rotation, position);
         g.Translation = {position.x, position.y, position.z};
         // A turn about +Y only: q = (0, sin(a/2), 0, cos(a/2)).
-        g.TurnDegrees =
-            float(2.0 * std::atan2(double(rotation.y), double(rotation.w)) * 180.0 / M_PI);
+        g.TurnDegrees = float(2.0 * std::atan2(double(rotation.y), double(rotation.w)) * 180.0 /
+                              std::numbers::pi);
         out.Nodes.push_back(std::move(g));
     }
     return out;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -137,7 +138,7 @@ int Run(int argc, char** argv) {
     // Each node as a marker: a post 2 m high and an arrow on the ground along
     // its +Z, green for the player start, red for enemies, yellow otherwise.
     for (const GltfNode& n : scene.Nodes) {
-        const double a = double(n.TurnDegrees) * M_PI / 180.0;
+        const double a = double(n.TurnDegrees) * std::numbers::pi / 180.0;
         const float fx = float(std::sin(a)), fz = float(std::cos(a));
         const float rx = fz, rz = -fx;
         const auto& t = n.Translation;

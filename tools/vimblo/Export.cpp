@@ -8,6 +8,7 @@
 //   the base colour the map's ambient light;
 //   an entity as a node at its position, turned about +Y by 180 - Yaw degrees
 //   so that the node's +Z is the heading.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <set>
