@@ -272,16 +272,22 @@ void WriteGltf(const std::string& path, const GltfScene& scene) {
     if (result != aiReturn_SUCCESS || !files->Exists(inner.c_str()))
         throw VimbloError(path + ": cannot write glTF: " + exporter.GetErrorString());
 
+    // The file itself goes last: a failure part way leaves no .gltf that
+    // names files which are not there.
     std::string folder = FolderOf(path);
     for (const auto& [name, bytes] : files->files) {
         if (name.find('/') != std::string::npos || name.find("..") != std::string::npos)
             throw VimbloError(path + ": the glTF writer asked for the file \"" + name + "\"");
-        WriteFileAtomically(name == inner ? path : folder + "/" + name, bytes);
     }
     if (!binary) {
         for (size_t i = 0; i < scene.Images.size(); ++i)
             WriteFileAtomically(folder + "/" + scene.Images[i].FileName, pngs[i]);
     }
+    for (const auto& [name, bytes] : files->files) {
+        if (name != inner)
+            WriteFileAtomically(folder + "/" + name, bytes);
+    }
+    WriteFileAtomically(path, files->files[inner]);
 }
 
 // [SECTION] Reading
