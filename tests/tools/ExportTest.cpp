@@ -223,6 +223,20 @@ TEST_P(ExportRoundTrip, SmallLevelKeepsEveryVertexTextureAndEntity) {
         EXPECT_NEAR(std::remainder(got.Nodes[i].TurnDegrees - want[i].turn, 360.0), 0, 1e-4)
             << want[i].name;
     }
+    // The stored bytes themselves, without the reader that shares the writer's
+    // conventions: a vertex's glTF position (x, y, -z) and its (u, v), with v
+    // not turned upside down.
+    std::string stored =
+        ReadText(std::string(GetParam()) == ".glb" ? out : dir / "out/level_0.bin");
+    auto holds = [&stored](std::initializer_list<float> values) {
+        std::string bytes;
+        for (float f : values)
+            bytes.append(reinterpret_cast<const char*>(&f), sizeof f);
+        return stored.find(bytes) != std::string::npos;
+    };
+    EXPECT_TRUE(holds({5, 3, -0.0f})) << "position of quad 2, vertex 1";
+    EXPECT_TRUE(holds({0.7f, -0.25f})) << "texture coordinates of quad 2, vertex 1";
+    EXPECT_TRUE(holds({2.5f, 3.3f})) << "texture coordinates of quad 2, vertex 2";
     if (std::string(GetParam()) == ".gltf") {
         // The images are PNG files beside the .gltf, named for the textures.
         EXPECT_TRUE(std::filesystem::exists(dir / "out/red_stone.png"));
