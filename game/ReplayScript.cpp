@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "records/Error.h"
+#include "records/Quote.h"
 
 namespace vimblo {
 
@@ -41,8 +42,8 @@ std::string ParseKeys(std::string_view field, uint8_t& keys) {
             }
         }
         if (!known) {
-            return "unknown key '" + std::string(name) +
-                   "' (keys are -, or a comma list of Escape,W,S,A,D,Tab,Space,Shift)";
+            return "unknown key " + Quote(name) +
+                   " (keys are -, or a comma list of Escape,W,S,A,D,Tab,Space,Shift)";
         }
         if (comma == std::string_view::npos)
             return "";
@@ -89,14 +90,14 @@ std::optional<ReplayLine> ParseReplayLine(std::string_view line, size_t lineNumb
     ReplayLine r;
     r.LineNumber = lineNumber;
     if (!ParseWhole(fields[0], r.Tick)) {
-        throw fail("TICK '" + std::string(fields[0]) + "' is not a whole number 0..4294967295");
+        throw fail("TICK " + Quote(fields[0]) + " is not a whole number 0..4294967295");
     }
     std::string keyProblem = ParseKeys(fields[1], r.Keys);
     if (!keyProblem.empty())
         throw fail(keyProblem);
     if (!ParseWhole(fields[2], r.DX) || !ParseWhole(fields[3], r.DY)) {
-        throw fail("DX DY '" + std::string(fields[2]) + " " + std::string(fields[3]) +
-                   "' are not two 32-bit whole numbers");
+        throw fail("DX DY " + Quote(fields[2]) + " " + Quote(fields[3]) +
+                   " are not two 32-bit whole numbers");
     }
     return r;
 }

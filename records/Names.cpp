@@ -1,5 +1,7 @@
 #include "records/Names.h"
 
+#include "records/Quote.h"
+
 namespace vimblo {
 
 std::string ScrambleName(const std::string& name) {
@@ -12,16 +14,16 @@ std::string ScrambleName(const std::string& name) {
 
 std::string NameProblem(const std::string& name) {
     if (name.size() > kMaxNameLength) {
-        return "texture name of " + std::to_string(name.size()) + " bytes is too long";
+        return "texture name " + Quote(name) + " is too long (at most " +
+               std::to_string(kMaxNameLength) + " bytes)";
     }
     if (name.find('\0') != std::string::npos)
-        return "texture name holds a NUL byte";
-    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) {
-        return "texture name \"" + name + "\" holds a path separator";
-    }
-    if (name.find("..") != std::string::npos || name == ".") {
-        return "texture name \"" + name + "\" is not a bare file name";
-    }
+        return "texture name " + Quote(name) + " holds a NUL byte";
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
+        return "texture name " + Quote(name) + " holds a path separator";
+    // Dots are ordinary characters of a name; only these two name folders.
+    if (name == "." || name == "..")
+        return "texture name " + Quote(name) + " is not a bare file name";
     return "";
 }
 

@@ -17,7 +17,8 @@ std::string ScrambleName(const std::string& name);
 constexpr size_t kMaxNameLength = 255;
 
 // Empty when `name` is a safe bare file name (or empty, an empty slot);
-// otherwise why it is not: a path separator, "..", a NUL, too long.
+// otherwise why it is not: a path separator, a NUL, the name "." or "..",
+// too long. Names with dots elsewhere ("a..b.bmp") are bare file names.
 std::string NameProblem(const std::string& name);
 
 }  // namespace vimblo

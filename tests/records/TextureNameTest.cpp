@@ -99,6 +99,10 @@ TEST(TextureNames, OrdinaryNamesRoundTripThroughBothFiles) {
         "\xE9t\xE9.bmp",      // an ANSI code page's accented letters
         "\xFF\x80\x01.bmp",   // any other byte but NUL, / and backslash
         "a.b.c.bmp",
+        "a..b.bmp",  // dots are refused only as the whole name "." or ".."
+        "..hidden",
+        "...",
+        "end..",
         ".hidden.bmp",
         " lead",
         "x",
