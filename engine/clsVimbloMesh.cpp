@@ -15,9 +15,9 @@ void clsVimbloMesh::LoadMeshFromFile(const std::string& file) {
     Materials.assign(size_t(MaterialCount) + 1, Material{});
     MaterialTextures.assign(size_t(MaterialCount) + 1, 0);
     for (int32_t i = 0; i < MaterialCount; ++i) {
-        Materials[i] = data.Materials[i].Mat;
-        MaterialTextures[i] =
-            engine_.device->CreateTextureFromFile(engine_.DataPath(data.Materials[i].TextureName));
+        Materials[size_t(i)] = data.Materials[size_t(i)].Mat;
+        MaterialTextures[size_t(i)] = engine_.device->CreateTextureFromFile(
+            engine_.DataPath(data.Materials[size_t(i)].TextureName));
     }
 }
 
@@ -26,11 +26,11 @@ void clsVimbloMesh::DrawMesh(float x, float y, float z, float lookX, float lookY
     Matrix r = MatrixRotationYawPitchRoll(lookX + 3.1415927f, lookY, 0);
     Matrix t = MatrixTranslation(-x, -z, -y);
     d.SetTransform(D3DTS_WORLD, MatrixMultiply(r, t));
-    for (int16_t c = 0; c < MaterialCount; ++c) {
-        Materials[c].Ambient =
-            red == kTrue ? MakeColorValue(255, 0, 0) : MakeColorValue(255, 255, 255);
-        d.SetMaterial(Materials[c]);
-        d.SetTexture(0, MaterialTextures[c]);
+    for (int32_t c = 0; c < MaterialCount; ++c) {
+        Material& m = Materials[size_t(c)];
+        m.Ambient = red == kTrue ? MakeColorValue(255, 0, 0) : MakeColorValue(255, 255, 255);
+        d.SetMaterial(m);
+        d.SetTexture(0, MaterialTextures[size_t(c)]);
         d.DrawSubset(Mesh, c);
     }
     d.SetTransform(D3DTS_WORLD, MatrixIdentity());

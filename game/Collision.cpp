@@ -9,16 +9,19 @@
 #include "engine/Matrix.h"
 #include "engine/modVimblo.h"
 #include "engine/modVimblo3D.h"
-#include "records/Error.h"
 #include "records/Numbers.h"
 
 namespace vimblo {
 
 namespace {
 
-// Probe counts beyond this are outside the game's range (a vertical travel of
-// thousands of units in one pass); the probe refuses them instead of hanging.
-constexpr float kMaxProbeSteps = 32767.0f;
+// Work per call is bounded: a probe walks at most this many half-unit steps
+// and a move makes at most this many sub-steps, so a stored velocity far
+// beyond anything the game makes costs at most that much and the map still
+// plays (the travel of such a step is cut to the bound). Every value the game
+// itself makes stays far below both.
+constexpr float kMaxProbeSteps = 256.0f;
+constexpr int16_t kMaxMoveSteps = 256;
 
 }  // namespace
 
@@ -118,10 +121,8 @@ int16_t Collision::NearestBufferLinear(const Vector3& p) {
 int16_t Collision::ProbeGround(Vector3& pos, const float& height, const float& dz) {
     MoveAllowed = kFalse;
     float c = 2.0f * std::fabs(height + dz);
-    if (!(c <= kMaxProbeSteps)) {
-        throw VimbloError("ground probe: a vertical travel of " + std::to_string(height + dz) +
-                          " units in one step is outside the game's range");
-    }
+    if (!(c <= kMaxProbeSteps))
+        c = kMaxProbeSteps;
     pos.Z = pos.Z - height;
     Vector3 probe = pos;
     float k = 1.0f;
@@ -155,14 +156,28 @@ int16_t Collision::ProbeGround(Vector3& pos, const float& height, const float& d
 
 void Collision::MoveWithCollision(const Vector3& disp, CameraRecord& place) {
     float length = Distance2D(0, 0, disp.X, disp.Y);
-    int16_t n = CInt(2.0 * double(length));
-    if (n == 0)
-        n = 1;
+    int16_t n = kMaxMoveSteps;
+    double stepX = 0, stepY = 0;
+    if (2.0 * double(length) <= kMaxMoveSteps) {
+        n = CInt(2.0 * double(length));
+        if (n == 0)
+            n = 1;
+        stepX = double(disp.X) / n;
+        stepY = double(disp.Y) / n;
+    } else {
+        // Beyond the bound: sub-steps of half a unit along the displacement
+        // (its length in double, which holds any finite float's).
+        double full = std::hypot(double(disp.X), double(disp.Y));
+        if (std::isfinite(full)) {
+            stepX = double(disp.X) / (2.0 * full);
+            stepY = double(disp.Y) / (2.0 * full);
+        }
+    }
     const float height = 2.0f;
     // N + 1 passes: an unobstructed move covers (N + 1) / N of the displacement.
     for (int pass = 0; pass <= n; ++pass) {
         CameraRecord candidate = place;
-        candidate.X = float(double(candidate.X) + double(disp.X) / n);
+        candidate.X = float(double(candidate.X) + stepX);
         Vector3 pos{candidate.X, candidate.Y, candidate.Z};
         int16_t quad = ProbeGround(pos, height, disp.Z);
         candidate.Z = pos.Z;
@@ -171,7 +186,7 @@ void Collision::MoveWithCollision(const Vector3& disp, CameraRecord& place) {
             place.StandingOn = quad;
         }
         candidate = place;
-        candidate.Y = float(double(candidate.Y) + double(disp.Y) / n);
+        candidate.Y = float(double(candidate.Y) + stepY);
         pos = Vector3{candidate.X, candidate.Y, candidate.Z};
         quad = ProbeGround(pos, height, disp.Z);
         candidate.Z = pos.Z;

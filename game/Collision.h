@@ -54,11 +54,11 @@ class Collision {
 
     // Walks down from `height` above `pos` through |height + dz| in half units
     // and returns the first quad met within 1.5 (0 for none); sets MoveAllowed
-    // and leaves pos.Z at the last height that met nothing.
+    // and leaves pos.Z at the last height that met nothing. At most 256 steps.
     int16_t ProbeGround(Vector3& pos, const float& height, const float& dz);
 
-    // Moves `place` by `disp` in 2 * |horizontal disp| (at least 1) sub-steps,
-    // each made twice (N + 1 passes), x then y, every half-pass probed.
+    // Moves `place` by `disp` in 2 * |horizontal disp| (at least 1, at most 256)
+    // sub-steps, each made twice (N + 1 passes), x then y, every half-pass probed.
     void MoveWithCollision(const Vector3& disp, CameraRecord& place);
 
   private:

@@ -115,17 +115,4 @@ class Game {
     bool loadTextures_ = true;
 };
 
-// Every quad whose TextureIndex lies outside the map's texture table, one
-// message each, naming `file`, the offset and the quad.
-std::vector<std::string> TextureIndexProblems(const CompiledMap& map, const std::string& file);
-
-// Stored entities the game cannot move in bounded time: a position, angle,
-// speed, delay or velocity that is not a finite number, a velocity component
-// beyond kMaxStoredVelocity or a shot speed beyond kMaxStoredSpeed. The game
-// itself never makes more than about 10 units per second; a stored value far
-// past that would make one pass probe the ground millions of times.
-constexpr float kMaxStoredVelocity = 100;
-constexpr float kMaxStoredSpeed = 10000;
-std::vector<std::string> EntityProblems(const CompiledMap& map, const std::string& file);
-
 }  // namespace vimblo

@@ -7,15 +7,17 @@
 #include "engine/modVimblo3D.h"
 #include "game/modGame.h"
 #include "records/Error.h"
-#include "records/Numbers.h"
+#include "records/MapRules.h"
 
 namespace vimblo {
 
 namespace {
 
-// Past this travel in one pass, unit steps no longer count the budget down
-// (float spacing exceeds 1): such a projectile is refused, not run for ever.
-constexpr float kMaxProjectileTravel = 16777216.0f;
+// Steps of one projectile in one pass at most. An instant shot takes at most
+// 2000 (200 units, 0.1 near a surface); a stored speed far beyond anything the
+// game makes goes this many steps a pass and on at the next, so its cost is
+// bounded (past 2^24 units a unit step would not even count its budget down).
+constexpr int kMaxProjectileSteps = 65536;
 
 }  // namespace
 
@@ -25,7 +27,11 @@ int16_t VimbloEntity::NewEntity() {
         if (Entities[size_t(i)].Kind == kKindFree)
             return int16_t(i);
     }
-    scene.EntityCount = Add16(scene.EntityCount, 1);
+    if (scene.EntityCount >= kMaxEntityEntries) {
+        throw VimbloError("the entity table is full: " + std::to_string(kMaxEntityEntries) +
+                          " entries, none of them free");
+    }
+    scene.EntityCount = int16_t(scene.EntityCount + 1);
     Entities.resize(size_t(scene.EntityCount) + 1);
     return scene.EntityCount;
 }
@@ -50,12 +56,8 @@ void VimbloEntity::MoveAlongDir(CameraRecord& placement, float distance) {
 ShotResult VimbloEntity::StepProjectile(CameraRecord& placement, const float& speed) {
     ShotResult result;
     float budget = speed == 0 ? kInstantShotTravel : game_.ScaleByFrameTime(speed);
-    if (budget > kMaxProjectileTravel) {
-        throw VimbloError("projectile: a travel of " + std::to_string(budget) +
-                          " units in one pass is outside the game's range");
-    }
     Collision& collide = game_.Collide;
-    while (budget > 0) {
+    for (int steps = 0; budget > 0 && steps < kMaxProjectileSteps; ++steps) {
         int16_t q = collide.NearestBufferByValue(Vector3{placement.X, placement.Y, placement.Z});
         float d = collide.NearestDistance;
         if (double(d) < 0.1 && q != 0) {
@@ -97,9 +99,10 @@ void VimbloEntity::UpdateActor(int16_t index) {
 
 void VimbloEntity::EntityPass() {
     Vimblo3D& engine = game_.Engine;
-    // Entries added during the pass wait for the next one.
-    const int16_t count = engine.Scene.EntityCount;
-    for (int16_t i = 1; i <= count; ++i) {
+    // Entries added during the pass wait for the next one. The counter is
+    // wider than the 16-bit count, so a full table of 32 767 entries ends.
+    const int count = engine.Scene.EntityCount;
+    for (int i = 1; i <= count; ++i) {
         EntityRecord& e = Entities[size_t(i)];
         if (e.Kind != kKindFree)
             DirectionFromAngles(e.Placement);
@@ -120,14 +123,14 @@ void VimbloEntity::EntityPass() {
                 if (engine.Meshes.size() > 1 && engine.Meshes[1]) {
                     int16_t red = e.Motion.Hit;
                     if (game_.Events)
-                        red = game_.Events->TintRed(i, red == kTrue) ? kTrue : kFalse;
+                        red = game_.Events->TintRed(int16_t(i), red == kTrue) ? kTrue : kFalse;
                     engine.Meshes[1]->DrawMesh(e.Placement.X, e.Placement.Y, e.Placement.Z + 1.0f,
                                                e.Placement.YawRad, e.Placement.PitchRad, red);
                 }
-                game_.AI.ChasePlayer(i);
+                game_.AI.ChasePlayer(int16_t(i));
                 e.Motion.Hit = kFalse;
             }
-            UpdateActor(i);
+            UpdateActor(int16_t(i));
         }
     }
 }

@@ -33,7 +33,8 @@ class VimbloEntity {
     static constexpr float kGravity = 10.0f;        // added to VelZ per second
     static constexpr float kFallSpeedLimit = 5.0f;  // gravity stops once VelZ reaches it
 
-    // The first free entry 1..EntityCount, else a new zero entry at the end.
+    // The first free entry 1..EntityCount, else a new zero entry at the end;
+    // a full table (kMaxEntityEntries) with no free entry is an error.
     int16_t NewEntity();
     // A new instant-shot projectile placed at `source`.
     void FireProjectile(const CameraRecord& source);

@@ -3,6 +3,7 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "records/Error.h"
@@ -50,6 +51,30 @@ void CheckBitmapRows(const uint8_t* data, size_t size, int w, int h, const std::
     }
 }
 
+// The decoder reads zeros past the end of its data, so a truncated file of
+// most formats decodes to a picture the file lacks. Decoded once more with
+// other bytes after the end, a whole file gives the same picture (every
+// decoder stops at the end of its image); a picture that changes, or no
+// longer decodes, was read past the end.
+void CheckWholeFileDecoded(const uint8_t* data, size_t size, const Image& img,
+                           const std::string& name) {
+    constexpr size_t kPadding = 4096;
+    if (size > size_t(INT_MAX) - kPadding)
+        return;
+    std::vector<uint8_t> padded(data, data + size);
+    padded.resize(size + kPadding, 0xA5);
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* again = stbi_load_from_memory(padded.data(), int(padded.size()), &w, &h, &channels, 4);
+    bool same = again && w == img.Width && h == img.Height &&
+                std::equal(img.Rgba.begin(), img.Rgba.end(), again);
+    stbi_image_free(again);
+    if (!same) {
+        throw VimbloError(name + ": bitmap of " + std::to_string(img.Width) + " x " +
+                          std::to_string(img.Height) +
+                          " pixels is cut short: the file ends before its pixels do");
+    }
+}
+
 }  // namespace
 
 Image DecodeImage(const uint8_t* data, size_t size, const std::string& name) {
@@ -79,6 +104,7 @@ Image DecodeImage(const uint8_t* data, size_t size, const std::string& name) {
     img.Height = h;
     img.Rgba.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
     stbi_image_free(pixels);
+    CheckWholeFileDecoded(data, size, img, name);
     return img;
 }
 

@@ -123,13 +123,29 @@ TEST(ProbeGround, WalksDownInHalfUnitsFromTwoAbove) {
     }
 }
 
-TEST(ProbeGround, VerticalTravelBeyondRangeIsAnErrorNotAHang) {
-    Level level({});
-    Vector3 pos;
+// A travel far beyond anything the game makes is cut to 256 half-unit steps:
+// bounded work, and no floor within that reach is passed unprobed.
+TEST(ProbeGround, VerticalTravelBeyondTheBoundIsCutTo256Steps) {
     const float height = 2.0f;
-    for (float dz : {1e9f, INFINITY, NAN}) {
-        EXPECT_THROW(level.collide.ProbeGround(pos, height, dz), VimbloError) << dz;
+    for (float dz : {1e9f, 3e38f, INFINITY}) {
+        SCOPED_TRACE(dz);
+        Level open({});
+        Vector3 pos;
+        EXPECT_EQ(open.collide.ProbeGround(pos, height, dz), 0);
+        EXPECT_EQ(open.collide.MoveAllowed, kTrue);
+        EXPECT_FLOAT_EQ(pos.Z, -height + 128);
+        // A floor 100 below is met and stood on, as a short fall would be.
+        Level floor({Floor(-5, -5, 5, 5, 100)});
+        pos = Vector3{};
+        EXPECT_EQ(floor.collide.ProbeGround(pos, height, dz), 1);
+        EXPECT_EQ(floor.collide.MoveAllowed, kTrue);
+        EXPECT_GE(pos.Z, 98.5f - 0.5f);
+        EXPECT_LT(pos.Z, 98.5f);
     }
+    Level open({});
+    Vector3 pos;
+    open.collide.ProbeGround(pos, height, NAN);
+    EXPECT_EQ(open.collide.MoveAllowed, kTrue);
 }
 
 TEST(MoveWithCollision, UnobstructedMoveCoversNPlusOneOverN) {
@@ -208,11 +224,30 @@ TEST(MoveWithCollision, WallAtHeadHeightStopsTheMove) {
     EXPECT_EQ(place.StandingOn, 1);
 }
 
-TEST(MoveWithCollision, HorizontalStepsBeyond16BitsAreAnError) {
-    Level level({});
+// Beyond 256 sub-steps a move is cut to 256 sub-steps of half a unit along
+// its direction: bounded work, and walls in its way still stop it.
+TEST(MoveWithCollision, DisplacementsBeyondTheBoundAreCutTo256HalfUnits) {
+    struct Case {
+        Vector3 disp;
+        float expectX, expectY;
+    } cases[] = {
+        {{20000, 0, 0}, 128.5f, 0},
+        {{-3e38f, 3e38f, 0}, -128.5f * 0.70710678f, 128.5f * 0.70710678f},
+        {{INFINITY, 0, 0}, 0, 0},  // no direction to take
+        {{NAN, 0, 0}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.disp.X);
+        Level level({});
+        CameraRecord place;
+        level.collide.MoveWithCollision(c.disp, place);
+        EXPECT_NEAR(place.X, c.expectX, 1e-3);
+        EXPECT_NEAR(place.Y, c.expectY, 1e-3);
+    }
+    Level walled({WallX(-10, -5, 5, -5, 5)});
     CameraRecord place;
-    EXPECT_THROW(level.collide.MoveWithCollision({20000, 0, 0}, place), VimbloError);
-    EXPECT_THROW(level.collide.MoveWithCollision({NAN, 0, 0}, place), VimbloError);
+    walled.collide.MoveWithCollision({-20000, 0, 0}, place);
+    EXPECT_GT(place.X, -10);
 }
 
 }  // namespace

@@ -131,13 +131,19 @@ TEST(StepProjectile, TravelSurfacesAndTheEnemyTest) {
     }
 }
 
-TEST(StepProjectile, TravelTooLongForOnePassIsAnError) {
+// A projectile goes at most 65 536 steps a pass: a huge speed costs that
+// much, and the projectile goes on at the next pass.
+TEST(StepProjectile, TravelBeyondTheBoundStopsAfter65536StepsAPass) {
     GameRig rig;
     rig.Start(MakeMap({}));
     rig.game.SetFrameTime(0.5f);
-    CameraRecord shot;
-    for (float speed : {1e9f, INFINITY}) {
-        EXPECT_THROW(rig.game.Entity.StepProjectile(shot, speed), VimbloError);
+    for (float speed : {1e9f, 3e38f, INFINITY}) {
+        SCOPED_TRACE(speed);
+        CameraRecord shot;
+        shot.Dir = {0, -1, 0};
+        ShotResult r = rig.game.Entity.StepProjectile(shot, speed);
+        EXPECT_EQ(r.SurfaceHit, kFalse);
+        EXPECT_EQ(shot.Y, -65536);
     }
 }
 

@@ -193,10 +193,10 @@ TEST(LoadMap, RefusesATextureIndexOutsideTheTable) {
     }
 }
 
-// Found by fuzzing: stored entities with values the game cannot move in
-// bounded time (a NaN, or a velocity thousands of times anything the game
-// makes) made one pass probe the ground for minutes. The map is refused.
-TEST(LoadMap, RefusesStoredEntitiesItCannotMoveInBoundedTime) {
+// Stored entities holding a value that is not a finite number where the game
+// computes with it are refused. Finite values of any size play: the work of a
+// pass is bounded (tests/game/StoredEntityTest.cpp).
+TEST(LoadMap, RefusesStoredEntitiesThatAreNotFiniteNumbers) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         const char* name;
@@ -210,9 +210,9 @@ TEST(LoadMap, RefusesStoredEntitiesItCannotMoveInBoundedTime) {
              e.Motion.Velocity.X = std::numeric_limits<float>::infinity();
          },
          true},
-        {"velocity of 30000", [](EntityRecord& e, float) { e.Motion.Velocity.Y = -30000; }, true},
-        {"shot speed of 1e9", [](EntityRecord& e, float) { e.Shot.Speed = 1e9f; }, true},
-        // A free entry becomes the player with what it holds, so it counts too.
+        {"velocity of 30000", [](EntityRecord& e, float) { e.Motion.Velocity.Y = -30000; }, false},
+        {"shot speed of 1e9", [](EntityRecord& e, float) { e.Shot.Speed = 1e9f; }, false},
+        // A free entry 2 becomes the player with what it holds, so it counts too.
         {"free entry with a NaN",
          [](EntityRecord& e, float n) {
              e.Kind = kKindFree;

@@ -116,3 +116,49 @@ TEST(BitmapDecoding, AFifoIsRefusedWithoutWaitingForAWriter) {
     ASSERT_TRUE(err.has_value()) << "blocked";
     EXPECT_NE(err->find(fifo + ": not a regular file"), std::string::npos) << *err;
 }
+
+// Found by hand: a header of another format and a few bytes decoded to a
+// picture of zeros for the pixels the file lacks. Whole files still decode.
+TEST(BitmapDecoding, FilesCutShortInOtherFormatsAreRefused) {
+    auto bytes = [](std::initializer_list<int> head, size_t zeros) {
+        std::vector<uint8_t> b;
+        for (int v : head)
+            b.push_back(uint8_t(v));
+        b.resize(b.size() + zeros, 7);
+        return b;
+    };
+    auto text = [](const std::string& head, size_t pixels) {
+        std::vector<uint8_t> b(head.begin(), head.end());
+        b.resize(b.size() + pixels, 9);
+        return b;
+    };
+    // TGA: uncompressed true colour, 4 x 4 at 24 bits: 18 + 48 bytes.
+    const std::initializer_list<int> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 24, 0};
+    // PSD: 3 channels of 4 x 4 at 8 bits, no mode data, resources or layers, raw.
+    const std::initializer_list<int> psd = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3,
+                                            0,   0,   0,   4,   0, 0, 0, 4, 0, 8, 0, 3, 0, 0,
+                                            0,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0};
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool decodes;
+    } cases[] = {
+        {"TGA", bytes(tga, 48), true},
+        {"TGA cut short", bytes(tga, 2), false},
+        {"PPM", text("P6\n4 4\n255\n", 48), true},
+        {"PPM cut short", text("P6\n4 4\n255\n", 3), false},
+        {"PSD", bytes(psd, 48), true},
+        {"PSD cut short", bytes(psd, 5), false},
+        {"HDR cut short", text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 4 +X 4\n", 2), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string err = ErrorOf([&] { DecodeImage(c.bytes.data(), c.bytes.size(), "t.img"); });
+        if (c.decodes) {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_NE(err.find("t.img: bitmap of 4 x 4 pixels is cut short"), std::string::npos)
+                << err;
+        }
+    }
+}

@@ -120,6 +120,12 @@ class ValidateTool : public ::testing::Test {
     const std::string map = dir / "map.vcm", data = dir / "Data";
     void SetUp() override {
         std::filesystem::create_directories(data);
+        // The game also loads the actor mesh and its bitmaps from Data/.
+        for (const auto& f :
+             std::filesystem::directory_iterator(std::string(getenv("VIMBLO_BIN")) + "/Data")) {
+            if (f.path().filename().string().rfind("tiger", 0) == 0)
+                std::filesystem::copy_file(f.path(), data + "/" + f.path().filename().string());
+        }
         WritePng(data + "/grass.png", 2, 2, std::vector<uint8_t>(16, 90));
         WriteText(data + "/broken.bmp", "BM not really a bitmap");
     }
@@ -130,7 +136,8 @@ class ValidateTool : public ::testing::Test {
 };
 
 TEST_F(ValidateTool, AMapTheGameLoadsPasses) {
-    CompiledMap m = MakeMap({Floor(0, 0, 1, 1, 0)});
+    // A floor under the player's start at the origin, a little below its feet.
+    CompiledMap m = MakeMap({Floor(-1, -1, 1, 1, 1.55f)});
     m.TextureNames = {"grass.png"};
     Outcome o = Validate(m);
     EXPECT_EQ(o.exitCode, 0) << o.out << o.err;

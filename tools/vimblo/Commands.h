@@ -17,4 +17,24 @@ int CompileCommand(const Args& args);
 int RenderCommand(const Args& args);
 int ExportCommand(const Args& args);
 
+// Each command's arguments, as its usage line shows them.
+constexpr const char* kInfoUsage = "vimblo info FILE";
+constexpr const char* kValidateUsage = "vimblo validate MAP.vcm [--data DIR]";
+constexpr const char* kReplayUsage = "vimblo replay MAP.vcm SCRIPT";
+constexpr const char* kCompileUsage = "vimblo compile IN.vem OUT.vcm [--library Editor.cfg]";
+constexpr const char* kRenderUsage =
+    "vimblo render MAP.vcm --camera X,Y,Z,YAW,PITCH --out FILE.png [--size WxH]";
+
+// "usage: " and the command's usage line, for a wrong call.
+inline std::string UsageError(const char* usage) {
+    return std::string("usage: ") + usage;
+}
+
+// The value after option `args[i]`, moving i past it; an error saying what
+// the option expects when it is the last argument.
+std::string OptionValue(const Args& args, size_t& i, const char* expected);
+
+// An error for an argument the command does not take.
+std::string UnexpectedArgument(const std::string& arg, const char* usage);
+
 }  // namespace vimblo

@@ -16,28 +16,22 @@
 
 namespace vimblo {
 
-namespace {
-
-const char kCompileUsage[] = "usage: vimblo compile IN.vem OUT.vcm [--library Editor.cfg]";
-
-}  // namespace
-
 int CompileCommand(const Args& args) {
     std::string in, out, library;
     bool libraryGiven = false;
     std::vector<std::string> positional;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--library") {
-            if (i + 1 >= args.size())
-                throw VimbloError(kCompileUsage);
-            library = args[++i];
+            library = OptionValue(args, i, "Editor.cfg");
             libraryGiven = true;
+        } else if (args[i].rfind("--", 0) == 0 || positional.size() == 2) {
+            throw VimbloError(UnexpectedArgument(args[i], kCompileUsage));
         } else {
             positional.push_back(args[i]);
         }
     }
     if (positional.size() != 2)
-        throw VimbloError(kCompileUsage);
+        throw VimbloError(UsageError(kCompileUsage));
     in = positional[0];
     out = positional[1];
 

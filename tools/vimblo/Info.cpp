@@ -45,7 +45,8 @@ std::string NamesJson(const std::vector<std::string>& names) {
 
 int InfoCommand(const Args& args) {
     if (args.size() != 1)
-        throw VimbloError("usage: vimblo info FILE");
+        throw VimbloError(args.empty() ? UsageError(kInfoUsage)
+                                       : UnexpectedArgument(args[1], kInfoUsage));
     const std::string& path = args[0];
     std::string json;
     if (EndsWith(path, ".vcm")) {

@@ -2,6 +2,7 @@
 // one frame of a map as the game's DrawFrame draws it, written as a PNG.
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -16,19 +17,19 @@
 #include "records/Error.h"
 #include "records/FileIO.h"
 #include "records/MapFiles.h"
-#include "records/Names.h"
+#include "records/MapRules.h"
+#include "records/Quote.h"
 #include "tools/vimblo/Commands.h"
 
 namespace vimblo {
 
 namespace {
 
-const char kUsage[] =
-    "usage: vimblo render MAP.vcm --camera X,Y,Z,YAW,PITCH --out FILE.png [--size WxH]";
-
-// Splits "a<sep>b<sep>..." into exactly `count` finite numbers.
+// Splits "a<sep>b<sep>..." into exactly `count` finite numbers; otherwise an
+// error saying what `option` expects and what it got.
 std::vector<double> ParseNumbers(const std::string& text, char sep, size_t count,
-                                 const char* what) {
+                                 const std::string& option) {
+    auto bad = [&]() { return VimbloError(option + ": got " + Quote(text)); };
     std::vector<double> out;
     size_t start = 0;
     while (true) {
@@ -37,17 +38,25 @@ std::vector<double> ParseNumbers(const std::string& text, char sep, size_t count
         char* stop = nullptr;
         errno = 0;
         double v = std::strtod(part.c_str(), &stop);
-        if (part.empty() || *stop != '\0' || errno == ERANGE || !std::isfinite(v)) {
-            throw VimbloError(std::string("bad ") + what + " \"" + text + "\"");
-        }
+        if (part.empty() || *stop != '\0' || errno == ERANGE || !std::isfinite(v))
+            throw bad();
         out.push_back(v);
         if (end == std::string::npos)
             break;
         start = end + 1;
     }
     if (out.size() != count)
-        throw VimbloError(std::string("bad ") + what + " \"" + text + "\"");
+        throw bad();
     return out;
+}
+
+bool EndsWithPng(const std::string& path) {
+    if (path.size() < 4)
+        return false;
+    std::string tail = path.substr(path.size() - 4);
+    for (char& c : tail)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".png";
 }
 
 struct RenderArgs {
@@ -61,34 +70,40 @@ RenderArgs ParseArgs(const Args& args) {
     bool haveCamera = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        bool hasValue = i + 1 < args.size();
-        if (a == "--camera" && hasValue) {
-            std::vector<double> v = ParseNumbers(args[++i], ',', 5, "camera");
+        if (a == "--camera") {
+            std::vector<double> v = ParseNumbers(OptionValue(args, i, "X,Y,Z,YAW,PITCH"), ',', 5,
+                                                 "--camera X,Y,Z,YAW,PITCH");
             r.camera.X = float(v[0]);
             r.camera.Y = float(v[1]);
             r.camera.Z = float(v[2]);
             r.camera.Yaw = float(v[3]);
             r.camera.Pitch = float(v[4]);
             haveCamera = true;
-        } else if (a == "--out" && hasValue) {
-            r.out = args[++i];
-        } else if (a == "--size" && hasValue) {
-            std::vector<double> v = ParseNumbers(args[++i], 'x', 2, "size");
+        } else if (a == "--out") {
+            r.out = OptionValue(args, i, "FILE.png");
+            if (!EndsWithPng(r.out)) {
+                throw VimbloError("--out FILE.png: got " + Quote(r.out) +
+                                  " (render writes PNG files only)");
+            }
+        } else if (a == "--size") {
+            const char* expected = "--size WxH (whole pixels 1..16384)";
+            std::string text = OptionValue(args, i, "WxH");
+            std::vector<double> v = ParseNumbers(text, 'x', 2, expected);
             // The back-buffer size is a 16-bit field of the engine.
             if (v[0] < 1 || v[0] > 16384 || v[1] < 1 || v[1] > 16384 || v[0] != std::floor(v[0]) ||
                 v[1] != std::floor(v[1])) {
-                throw VimbloError("bad size \"" + args[i] + "\": whole pixels 1..16384");
+                throw VimbloError(std::string(expected) + ": got " + Quote(text));
             }
             r.width = int(v[0]);
             r.height = int(v[1]);
         } else if (r.map.empty() && !a.empty() && a[0] != '-') {
             r.map = a;
         } else {
-            throw VimbloError(kUsage);
+            throw VimbloError(UnexpectedArgument(a, kRenderUsage));
         }
     }
     if (r.map.empty() || r.out.empty() || !haveCamera)
-        throw VimbloError(kUsage);
+        throw VimbloError(UsageError(kRenderUsage));
     DirectionFromAngles(r.camera);
     return r;
 }
@@ -99,21 +114,11 @@ int RenderCommand(const Args& args) {
     RenderArgs r = ParseArgs(args);
     CompiledMap map = ReadCompiledMap(r.map);
     // Everything the map names is checked before a window opens.
-    for (size_t i = 1; i < map.Buffers.size(); ++i) {
-        int16_t t = map.Buffers[i].TextureIndex;
-        if (t < 0 || size_t(t) >= map.TextureNames.size()) {
-            throw VimbloError(r.map + ": quad " + std::to_string(i) + ": texture index " +
-                              std::to_string(t) + " is outside the texture table (0.." +
-                              std::to_string(int(map.TextureNames.size()) - 1) + ")");
-        }
-    }
-    for (size_t i = 0; i < map.TextureNames.size(); ++i) {
-        const std::string& name = map.TextureNames[i];
-        std::string problem = name.empty() ? "texture name is empty" : NameProblem(name);
-        if (!problem.empty()) {
-            throw VimbloError(r.map + ": texture " + std::to_string(i) + ": " + problem);
-        }
-    }
+    std::vector<std::string> problems = TextureIndexProblems(map, r.map);
+    for (const std::string& p : TextureNameProblems(map, r.map))
+        problems.push_back(p);
+    if (!problems.empty())
+        throw VimbloError(problems.front());
 
     GlWindow window("vimblo render", r.width, r.height, true);
     GlDevice device;

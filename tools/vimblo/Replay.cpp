@@ -1,5 +1,7 @@
 // vimblo replay MAP.vcm SCRIPT: the game's start-up without window, textures
 // or mesh, then one pass per script line, one JSON line of state per pass.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -77,54 +79,109 @@ void AppendPassLine(std::string& out, size_t pass, const ReplayLine& line, PassR
 
 }  // namespace
 
-// A script file read one line at a time, with its lines numbered from 1.
+// The longest script line read, in bytes: a pass line is a few dozen.
+constexpr size_t kMaxScriptLine = 4096;
+
+// A script read one line at a time, with its lines numbered from 1: read
+// once to check every line, then again to run. A script that cannot be read
+// twice (a pipe, /dev/stdin) is copied during the first reading into an
+// unnamed temporary file, which the second reading reads.
 class ScriptFile {
   public:
     explicit ScriptFile(const std::string& path)
         : path_(path), file_(std::fopen(path.c_str(), "rb")) {
         if (!file_)
             throw VimbloError(path + ": cannot open: " + std::strerror(errno));
+        struct stat st;
+        if (::fstat(::fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) {
+            spool_ = std::tmpfile();
+            if (!spool_) {
+                std::string why = std::strerror(errno);
+                std::fclose(file_);
+                throw VimbloError(path + ": cannot make a temporary copy of the script: " + why);
+            }
+            copying_ = true;
+        }
     }
-    ~ScriptFile() { std::fclose(file_); }
+    ~ScriptFile() {
+        std::fclose(file_);
+        if (spool_)
+            std::fclose(spool_);
+    }
     ScriptFile(const ScriptFile&) = delete;
     ScriptFile& operator=(const ScriptFile&) = delete;
 
     // The next pass line, skipping blank and # lines; nothing at the end.
     std::optional<ReplayLine> Next() {
         for (;;) {
-            line_.clear();
-            int c;
-            while ((c = std::fgetc(file_)) != EOF && c != '\n')
-                line_.push_back(char(c));
-            if (std::ferror(file_))
-                throw VimbloError(path_ + ": cannot read: " + std::strerror(errno));
-            if (c == EOF && line_.empty())
+            if (!ReadLine())
                 return std::nullopt;
+            if (copying_) {
+                line_.push_back('\n');
+                if (std::fwrite(line_.data(), 1, line_.size(), spool_) != line_.size())
+                    throw VimbloError(path_ + ": cannot make a temporary copy of the script");
+                line_.pop_back();
+            }
             std::optional<ReplayLine> r = ParseReplayLine(line_, ++number_, path_);
             if (r)
                 return r;
         }
     }
+    // Back to the first line, for the second reading.
     void Rewind() {
+        if (spool_) {
+            if (std::fflush(spool_) != 0 || std::ferror(spool_))
+                throw VimbloError(path_ + ": cannot make a temporary copy of the script");
+            std::fclose(file_);
+            file_ = spool_;
+            spool_ = nullptr;
+            copying_ = false;
+        }
         std::rewind(file_);
         number_ = 0;
     }
 
   private:
+    // One line without its newline into line_; false at the end of the file.
+    bool ReadLine() {
+        line_.clear();
+        int c;
+        while ((c = std::fgetc(file_)) != EOF && c != '\n') {
+            if (line_.size() == kMaxScriptLine) {
+                throw VimbloError(path_ + ": line " + std::to_string(number_ + 1) +
+                                  ": longer than " + std::to_string(kMaxScriptLine) +
+                                  " bytes (a line is TICK KEYS DX DY)");
+            }
+            line_.push_back(char(c));
+        }
+        if (std::ferror(file_))
+            throw VimbloError(path_ + ": cannot read: " + std::strerror(errno));
+        return !(c == EOF && line_.empty());
+    }
+
     std::string path_;
     std::FILE* file_;
+    std::FILE* spool_ = nullptr;
+    bool copying_ = false;  // the first reading of a spooled script
     std::string line_;
     size_t number_ = 0;
 };
 
 int ReplayCommand(const Args& args) {
-    if (args.size() != 2)
-        throw VimbloError("usage: vimblo replay MAP.vcm SCRIPT");
+    if (args.size() != 2) {
+        throw VimbloError(args.size() > 2 ? UnexpectedArgument(args[2], kReplayUsage)
+                                          : UsageError(kReplayUsage));
+    }
     // The script is read twice, line by line: once to check every line, so a
     // bad one stops the replay before anything runs, then to run it. Memory
     // stays the same however long the script is.
     ScriptFile script(args[1]);
-    while (script.Next()) {
+    size_t passes = 0;
+    while (script.Next())
+        ++passes;
+    if (passes == 0) {
+        throw VimbloError(args[1] +
+                          ": no pass lines to run (a line is TICK KEYS DX DY, e.g. 1000 W 0 0)");
     }
     script.Rewind();
 

@@ -1,38 +1,97 @@
 // vimblo validate MAP.vcm [--data DIR]: every problem that would stop the game
-// loading the map, one a line on stdout; exit 0 only when there is none.
-#include <unistd.h>
-
-#include <climits>
+// starting on the map or running it, one a line on stdout; exit 0 only when
+// there is none. Warnings (lines beginning "warning:") name what makes a map
+// that loads unplayable, and bytes the game ignores; they leave the exit code.
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "engine/MapAssets.h"
+#include "engine/modVimblo3D.h"
+#include "game/Collision.h"
+#include "game/QuadIndex.h"
 #include "game/modGame.h"
-#include "platform/Image.h"
+#include "platform/NullDevice.h"
 #include "records/Error.h"
 #include "records/FileIO.h"
 #include "records/MapFiles.h"
+#include "records/MapRules.h"
 #include "tools/vimblo/Commands.h"
 
 namespace vimblo {
 
 namespace {
 
-// The folder that holds the running program.
+bool HasEditorMapExtension(const std::string& path) {
+    if (path.size() < 4)
+        return false;
+    std::string tail = path.substr(path.size() - 4);
+    for (char& c : tail)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".vem";
+}
 
-// The start-up takes two entries (player, enemy), free ones first; the table
-// must not grow past the 16-bit count.
-std::string EntityTableProblem(const CompiledMap& map, const std::string& file) {
-    int free = 0;
-    for (size_t i = 1; i < map.Entities.size(); ++i) {
-        if (map.Entities[i].Kind == kKindFree)
-            ++free;
+std::string Point(const CameraRecord& p) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "(%g, %g, %g)", double(p.X), double(p.Y), double(p.Z));
+    return buf;
+}
+
+// The player's start, where the game's start-up puts it: a free stored entry
+// with what it holds, else a new entry at the origin.
+CameraRecord PlayerStart(const CompiledMap& map) {
+    StartEntries s = FindStartEntries(map);
+    if (s.Player >= 1 && size_t(s.Player) < map.Entities.size())
+        return map.Entities[size_t(s.Player)].Placement;
+    return CameraRecord{};
+}
+
+// What makes a map that loads unplayable, from the player's start: standing
+// inside a floor (the ground probe refuses every step) or with nothing below
+// that a fall could land on.
+std::vector<std::string> PlayerStartWarnings(const CompiledMap& map, const std::string& file) {
+    Vimblo3D engine;
+    engine.Scene = map.Header;
+    engine.CompiledBuffers = map.Buffers;
+    Collision collide(engine);
+    const CameraRecord start = PlayerStart(map);
+    if (!std::isfinite(start.X) || !std::isfinite(start.Y) || !std::isfinite(start.Z))
+        return {};
+    const float height = 2.0f;  // the movement's probe height
+    std::vector<std::string> warnings;
+
+    // Every step probes first at this point; a quad met there refuses it.
+    Vector3 head{start.X, start.Y, start.Z - height + 0.5f};
+    int16_t inside = collide.NearestBuffer(head);
+    if (inside != 0 && collide.NearestDistance <= Collision::kContactDistance) {
+        warnings.push_back("warning: " + file + ": the player starts at " + Point(start) +
+                           " inside quad " + std::to_string(inside) +
+                           " (it lies within 1.5 of the first probe point): it cannot move");
+        return warnings;
     }
-    int grown = map.Header.EntityCount + (free >= 2 ? 0 : 2 - free);
-    if (grown <= 32767)
-        return "";
-    return file + ": " + std::to_string(map.Header.EntityCount) +
-           " entities leave no room for the player and the enemy (at most 32767 entries)";
+
+    // A fall lands on a quad whose plane the vertical line below the start
+    // meets at a point over the quad.
+    bool ground = false;
+    for (size_t i = 1; i < map.Buffers.size() && !ground; ++i) {
+        QuadTest t = PrepareQuad(map.Buffers[i]);
+        if (t.Normal.Z == 0 || t.LengthSquared == 0)
+            continue;
+        double z =
+            -(double(t.Normal.X) * start.X + double(t.Normal.Y) * start.Y + double(t.PlaneOffset)) /
+            double(t.Normal.Z);
+        if (!(z >= double(head.Z)) || !std::isfinite(z))
+            continue;
+        ground = collide.PointOverQuad(Vector3{start.X, start.Y, float(z)}, t);
+    }
+    if (!ground) {
+        warnings.push_back("warning: " + file + ": the player starts at " + Point(start) +
+                           " with no quad below it that the ground probe could meet: it falls for "
+                           "ever");
+    }
+    return warnings;
 }
 
 }  // namespace
@@ -40,48 +99,67 @@ std::string EntityTableProblem(const CompiledMap& map, const std::string& file) 
 int ValidateCommand(const Args& args) {
     std::string mapPath, dataDir;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--data" && i + 1 < args.size()) {
-            dataDir = args[++i];
-        } else if (mapPath.empty() && !args[i].empty() && args[i].rfind("--", 0) != 0) {
+        if (args[i] == "--data") {
+            dataDir = OptionValue(args, i, "DIR");
+        } else if (mapPath.empty() && !args[i].empty() && args[i][0] != '-') {
             mapPath = args[i];
         } else {
-            throw VimbloError("usage: vimblo validate MAP.vcm [--data DIR]");
+            throw VimbloError(UnexpectedArgument(args[i], kValidateUsage));
         }
     }
     if (mapPath.empty())
-        throw VimbloError("usage: vimblo validate MAP.vcm [--data DIR]");
+        throw VimbloError(UsageError(kValidateUsage));
     if (dataDir.empty())
         dataDir = ProgramFolder() + "/Data";
 
-    CompiledMap map;
-    try {
-        map = ReadCompiledMap(mapPath);
-    } catch (const VimbloError& e) {
-        // A map that does not read has no further checks worth making.
-        std::printf("%s\n", e.what());
+    const std::string editorMap = mapPath +
+                                  ": this is an editor map (.vem), not a compiled map; compile it "
+                                  "first: vimblo compile " +
+                                  mapPath + " OUT.vcm";
+    if (HasEditorMapExtension(mapPath)) {
+        std::printf("%s\n", editorMap.c_str());
         return 1;
     }
-    std::vector<std::string> problems = TextureIndexProblems(map, mapPath);
-    std::vector<std::string> entityValues = EntityProblems(map, mapPath);
-    problems.insert(problems.end(), entityValues.begin(), entityValues.end());
-    std::string entities = EntityTableProblem(map, mapPath);
-    if (!entities.empty())
-        problems.push_back(entities);
-    for (size_t i = 0; i < map.TextureNames.size(); ++i) {
-        const std::string& name = map.TextureNames[i];
-        std::string what = mapPath + ": texture " + std::to_string(i);
-        if (name.empty()) {
-            problems.push_back(what + " has an empty name");
-            continue;
-        }
-        try {
-            LoadImageFile(dataDir + "/" + name);
-        } catch (const VimbloError& e) {
-            problems.push_back(what + " \"" + name + "\": " + e.what());
-        }
+    CompiledMap map;
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = ReadWholeFile(mapPath);
+        map = ParseCompiledMap(bytes.data(), bytes.size(), mapPath);
+    } catch (const VimbloError& e) {
+        // An editor map under another name: say so rather than list nonsense.
+        bool editor = bytes.size() == kEditorMapSize;
+        // A map that does not read has no further checks worth making.
+        std::printf("%s\n", editor ? editorMap.c_str() : e.what());
+        return 1;
     }
+    NullDevice decoder;
+    std::vector<std::string> problems = CompiledMapProblems(decoder, map, mapPath, dataDir);
+    if (!problems.empty() && bytes.size() == kEditorMapSize) {
+        std::printf("%s\n", editorMap.c_str());
+        return 1;
+    }
+    std::string mesh = kEnemyMeshFile;
+    mesh = dataDir + mesh.substr(mesh.find('/'));
+    for (const std::string& p : ActorMeshProblems(decoder, mesh, dataDir))
+        problems.push_back(p);
+
+    std::vector<std::string> warnings;
+    size_t used = CompiledMapSize(map);
+    if (bytes.size() > used) {
+        warnings.push_back("warning: " + mapPath + ": offset " + std::to_string(used) + ": " +
+                           std::to_string(bytes.size() - used) +
+                           " bytes after the last texture name are not part of the map (the "
+                           "game ignores them)");
+    }
+    if (problems.empty()) {
+        for (const std::string& w : PlayerStartWarnings(map, mapPath))
+            warnings.push_back(w);
+    }
+
     for (const std::string& p : problems)
         std::printf("%s\n", p.c_str());
+    for (const std::string& w : warnings)
+        std::printf("%s\n", w.c_str());
     if (problems.empty())
         std::printf("%s: ok\n", mapPath.c_str());
     std::fflush(stdout);

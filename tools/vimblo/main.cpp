@@ -2,53 +2,140 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "records/Error.h"
+#include "records/Quote.h"
 #include "tools/vimblo/Commands.h"
+
+namespace vimblo {
+
+std::string OptionValue(const Args& args, size_t& i, const char* expected) {
+    if (i + 1 >= args.size())
+        throw VimbloError(args[i] + " needs a value: " + args[i] + " " + expected);
+    return args[++i];
+}
+
+std::string UnexpectedArgument(const std::string& arg, const char* usage) {
+    const char* what =
+        arg.rfind("-", 0) == 0 && arg.size() > 1 ? "unknown option " : "unexpected argument ";
+    return what + Quote(arg) + "; " + UsageError(usage);
+}
+
+}  // namespace vimblo
 
 namespace {
 
-const char kUsage[] =
-    "usage: vimblo COMMAND ...\n"
-    "  info FILE                         header, counts and names of a .vcm, .vem or Editor.cfg\n"
-    "  validate MAP.vcm [--data DIR]     exit 0 only when the game would load the map\n"
-    "  replay MAP.vcm SCRIPT             run the game's passes from a script, one JSON line each\n"
-    "  compile IN.vem OUT.vcm [--library Editor.cfg]\n"
-    "                                    compile an editor map as the editor does\n"
-    "  render MAP.vcm --camera X,Y,Z,YAW,PITCH --out FILE.png [--size WxH]\n"
-    "                                    draw one frame of a map to a PNG\n"
-    "  export MAP.vcm OUT.glb|OUT.gltf [--data DIR]\n"
-    "                                    write a compiled map as glTF 2.0\n";
-
 struct Command {
     const char* name;
+    const char* usage;
+    const char* help;  // what it does, and its options
     int (*run)(const vimblo::Args&);
 };
 
 const Command kCommands[] = {
-    {"info", vimblo::InfoCommand},     {"validate", vimblo::ValidateCommand},
-    {"replay", vimblo::ReplayCommand}, {"compile", vimblo::CompileCommand},
-    {"render", vimblo::RenderCommand}, {"export", vimblo::ExportCommand},
+    {"info", vimblo::kInfoUsage,
+     "Prints the header, counts and names of a compiled map (.vcm), an editor map (.vem)\n"
+     "or a texture library (.cfg) as one line of JSON.\n",
+     vimblo::InfoCommand},
+    {"validate", vimblo::kValidateUsage,
+     "Checks that the game starts on a compiled map and runs it: its structure, its\n"
+     "entities, each texture bitmap and the actor mesh, loaded as the game loads them.\n"
+     "Prints every problem, one a line, and exits 1; for a map with none prints\n"
+     "\"MAP: ok\" and exits 0. Lines beginning \"warning:\" name what makes a map that\n"
+     "loads unplayable, or bytes the game ignores; they do not change the exit code.\n"
+     "  --data DIR   the folder of the bitmaps and tiger.x (default: Data/ beside vimblo)\n",
+     vimblo::ValidateCommand},
+    {"replay", vimblo::kReplayUsage,
+     "Runs the game's start-up on a compiled map without window, textures or mesh,\n"
+     "then one pass per script line \"TICK KEYS DX DY\", printing one JSON line per\n"
+     "pass. KEYS is - or a comma list of Escape,W,S,A,D,Tab,Space,Shift; blank lines\n"
+     "and lines starting with # are skipped. SCRIPT may be a pipe or /dev/stdin.\n",
+     vimblo::ReplayCommand},
+    {"compile", vimblo::kCompileUsage,
+     "Does what the editor does on Load then Compile: prints the 19 progress lines\n"
+     "and writes the compiled map. When the game would refuse the map written, a\n"
+     "warning on stderr says why (the exit code stays 0).\n"
+     "  --library FILE   the texture library (default: Editor.cfg beside vimblo)\n",
+     vimblo::CompileCommand},
+    {"render", vimblo::kRenderUsage,
+     "Draws one frame of a compiled map as the game draws it and writes it as a PNG\n"
+     "(needs a display, or SDL_VIDEODRIVER=offscreen).\n"
+     "  --camera X,Y,Z,YAW,PITCH   the camera, world frame, angles in degrees\n"
+     "  --out FILE.png             the picture to write\n"
+     "  --size WxH                 its size in pixels (default 800x600)\n",
+     vimblo::RenderCommand},
+    {"export", "vimblo export MAP.vcm OUT.glb|OUT.gltf [--data DIR]",
+     "Writes the compiled map as glTF 2.0: .glb with its images embedded, .gltf with\n"
+     "NAME.bin and the images as PNG files beside it.\n"
+     "  --data DIR   the folder the textures are read from (default: Data/ beside vimblo)\n",
+     vimblo::ExportCommand},
 };
+
+void PrintOverview(std::FILE* to) {
+    std::fputs("usage: vimblo COMMAND ...\n", to);
+    for (const Command& c : kCommands)
+        std::fprintf(to, "  %s\n", c.usage);
+    std::fputs("vimblo help COMMAND, or vimblo COMMAND --help, says more about one.\n", to);
+}
+
+void PrintHelp(const Command& c) {
+    std::printf("usage: %s\n%s", c.usage, c.help);
+}
+
+const Command* Find(const char* name) {
+    for (const Command& c : kCommands) {
+        if (std::strcmp(name, c.name) == 0)
+            return &c;
+    }
+    return nullptr;
+}
+
+bool IsHelp(const std::string& arg) {
+    return arg == "--help" || arg == "-h";
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
-        std::fputs(kUsage, argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
+    if (argc < 2) {
+        PrintOverview(stderr);
+        return 2;
     }
-    for (const Command& c : kCommands) {
-        if (std::strcmp(argv[1], c.name) != 0)
-            continue;
-        try {
-            return c.run(vimblo::Args(argv + 2, argv + argc));
-        } catch (const std::exception& e) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "vimblo %s: %s\n", c.name, e.what());
-            return 1;
+    const std::string first = argv[1];
+    if (IsHelp(first) || first == "help") {
+        if (first == "help" && argc > 2) {
+            const Command* c = Find(argv[2]);
+            if (!c) {
+                std::fprintf(stderr, "vimblo help: unknown command %s\n",
+                             vimblo::Quote(argv[2]).c_str());
+                return 2;
+            }
+            PrintHelp(*c);
+            return 0;
+        }
+        PrintOverview(stdout);
+        return 0;
+    }
+    const Command* c = Find(argv[1]);
+    if (!c) {
+        std::fprintf(stderr, "vimblo: unknown command %s\n", vimblo::Quote(first).c_str());
+        PrintOverview(stderr);
+        return 2;
+    }
+    vimblo::Args args(argv + 2, argv + argc);
+    for (const std::string& a : args) {
+        if (IsHelp(a)) {
+            PrintHelp(*c);
+            return 0;
         }
     }
-    std::fprintf(stderr, "vimblo: unknown command '%s'\n%s", argv[1], kUsage);
-    return 2;
+    try {
+        return c->run(args);
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        // Whatever a message holds, it is one line.
+        std::fprintf(stderr, "vimblo %s: %s\n", c->name, vimblo::OneLine(e.what()).c_str());
+        return 1;
+    }
 }
