@@ -542,16 +542,16 @@ bool frmEditor::RunCompile(const std::string& path, bool tellDone) {
     std::string why;
     try {
         done = compiler_->CompileMap(path);
-        if (!done)
-            why = compiler_->Problem();
+        // Saved, but the game would refuse it: the warning says why.
+        why = done ? compiler_->Warning() : compiler_->Problem();
     } catch (const std::exception& e) {
         why = e.what();
     }
     window_.Refresh();
     // The progress box stays up until the message box is closed.
     if (!done || tellDone) {
-        CMD.MessageBox(done ? std::string(kCompileDone)
-                            : std::string(kCompileFailed) + (why.empty() ? "" : "\n\n" + why));
+        CMD.MessageBox(std::string(done ? kCompileDone : kCompileFailed) +
+                       (why.empty() ? "" : "\n\n" + why));
     }
     return done;
 }

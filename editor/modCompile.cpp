@@ -5,9 +5,11 @@
 #include <ctime>
 
 #include "editor/modEditor.h"
+#include "engine/MapAssets.h"
 #include "records/Error.h"
 #include "records/Frames.h"
 #include "records/MapFiles.h"
+#include "records/MapRules.h"
 
 namespace vimblo {
 
@@ -16,6 +18,8 @@ namespace {
 // The slot map covers library slots 0..1000.
 constexpr int kSlotMapTop = 1000;
 constexpr float kProgressLineHeight = 13;
+// Buffers named in a warning; more are counted.
+constexpr size_t kNamedBuffers = 10;
 
 }  // namespace
 
@@ -158,7 +162,62 @@ void MapCompiler::CollectEntities(CompiledMap& out) {
     out.Header.EntityCount = int16_t(out.Entities.size() - 1);
 }
 
+std::string MapCompiler::Warn(const CompiledMap& out, const std::string& path) const {
+    const Editor& e = editor_;
+    std::string lines;
+    auto add = [&](const std::string& line) {
+        lines += (lines.empty() ? "" : "\n") + std::string("warning: ") + line;
+    };
+    // The same rules as vimblo validate: each bitmap as the game loads it,
+    // then the map's own bytes.
+    const std::string data = e.Engine.ProgramFolder + "/Data";
+    Device* device = decoder ? decoder : e.Engine.device;
+    for (size_t k = 0; k < out.TextureNames.size(); ++k) {
+        const std::string& name = out.TextureNames[k];
+        std::string problem = device         ? TextureFileProblem(*device, name, data)
+                              : name.empty() ? "has an empty name"
+                                             : "";
+        if (problem.empty())
+            continue;
+        // The buffers compiled with texture k, and the library slot they use.
+        std::vector<int> users;
+        for (int i = 1; i <= e.NumBuffers; ++i) {
+            if (out.Buffers[size_t(i)].TextureIndex == int(k))
+                users.push_back(i);
+        }
+        if (users.empty())
+            continue;
+        const int slot = e.Buffers[size_t(users[0])].TextureIndex;
+        std::string buffers;
+        for (size_t u = 0; u < users.size() && u < kNamedBuffers; ++u)
+            buffers += (u ? ", " : "") + std::to_string(users[u]);
+        if (users.size() > kNamedBuffers)
+            buffers += " and " + std::to_string(users.size() - kNamedBuffers) + " more";
+        const bool one = users.size() == 1;
+        const std::string who = (one ? "buffer " : "buffers ") + buffers +
+                                (one ? " uses" : " use") + " texture slot " + std::to_string(slot);
+        const std::string until = one ? "it gets" : "they get";
+        if (out.TextureNames[k].empty()) {
+            add(who + ", which is empty: the game will not load this map until " + until +
+                " a texture");
+        } else {
+            add(who + ", whose bitmap does not load (" + problem +
+                "): the game will not load this map until " + until + " one that does");
+        }
+    }
+    std::vector<std::string> rest = TextureIndexProblems(out, path);
+    for (const std::string& p : EntityValueProblems(out, path))
+        rest.push_back(p);
+    std::string table = EntityTableProblem(out, path);
+    if (!table.empty())
+        rest.push_back(table);
+    for (const std::string& p : rest)
+        add("the game will not load this map: " + p);
+    return lines;
+}
+
 bool MapCompiler::CompileMap(const std::string& path) {
+    warning_.clear();
     problem_ = CheckLevel();
     if (!problem_.empty())
         return false;
@@ -193,6 +252,7 @@ bool MapCompiler::CompileMap(const std::string& path) {
     PrintProgress("Finished at " + TimeOfDay());
     uint32_t elapsed = Ticks() - start;
     PrintProgress("Compiling Time: " + std::to_string(elapsed / 1000) + " s");
+    warning_ = Warn(out, path);
     return true;
 }
 

@@ -14,6 +14,7 @@
 
 namespace vimblo {
 
+class Device;
 class Editor;
 struct CompiledMap;
 
@@ -27,6 +28,9 @@ class MapCompiler {
     // Called after every progress line with its text (the window lets its
     // pending messages through there; the vimblo tool prints the line).
     std::function<void(const std::string&)> AfterLine;
+    // Decodes the bitmaps that the warning checks as the game would; the
+    // engine's device when null. With neither, only empty slots are checked.
+    Device* decoder = nullptr;
 
     // Compiles the level into `path`. True once the file is written. False,
     // with Problem() saying why, when the level cannot be compiled (then
@@ -34,6 +38,10 @@ class MapCompiler {
     // (then an existing file is kept whole).
     bool CompileMap(const std::string& path);
     const std::string& Problem() const { return problem_; }
+    // After a compile that wrote its file: empty when the game loads the map
+    // written, otherwise every reason it would refuse it, one line each
+    // beginning "warning:" (the file is written all the same).
+    const std::string& Warning() const { return warning_; }
 
     // One line into the progress box, then the AfterLine callback.
     void PrintProgress(const std::string& text);
@@ -55,11 +63,16 @@ class MapCompiler {
     void RenumberTextures(SlotMap& slotMap, CompiledMap& out);
     void FinishBuffers(const SlotMap& slotMap, CompiledMap& out);
     void CollectEntities(CompiledMap& out);
+    // Why the game would refuse `out`, written to `path`, in the editor's
+    // terms where it can: the buffers and the library slot whose texture is
+    // empty or does not load; then the map's other problems.
+    std::string Warn(const CompiledMap& out, const std::string& path) const;
     uint32_t Ticks();
     static std::string TimeOfDay();
 
     Editor& editor_;
     std::string problem_;
+    std::string warning_;
 };
 
 }  // namespace vimblo

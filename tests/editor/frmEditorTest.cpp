@@ -258,7 +258,12 @@ TEST_F(FrmEditorTest, CompileShowsTheProgressBoxLineByLineAndReportsFileSaved) {
     dialogs.Choices = {kReplace};
     frm->mnuComp_Click();
 
-    ASSERT_EQ(dialogs.Messages, std::vector<std::string>{"File Saved !"});
+    // Saved; the new buffer took the empty slot 0 of a start with no
+    // Editor.cfg, and the message says that the game will refuse the map.
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0],
+              "File Saved !\n\nwarning: buffer 1 uses texture slot 0, which is empty: the game "
+              "will not load this map until it gets a texture");
     EXPECT_EQ(dialogs.Calls[0].Filter, "Vimblo Compiled Map (*.vcm)|*.vcm|All Files (*.*)|*.*");
     EXPECT_EQ(ReadCompiledMap(path).Header.BufferCount, 1);
     // Messages are delivered after each of the 19 lines, with the box shown.
@@ -313,7 +318,9 @@ TEST_F(FrmEditorTest, EventsDuringACompileAreHeldOffAndTheCloseWaitsForItsEnd) {
     EXPECT_EQ(ed().NumBuffers, 1);
     EXPECT_EQ(ed().SelectedIndex, 0);
     EXPECT_EQ(ReadBytes(folder / "busy.vcm"), ReadBytes(folder / "quiet.vcm"));
-    EXPECT_EQ(dialogs.Messages, (std::vector<std::string>{"File Saved !", "File Saved !"}));
+    ASSERT_EQ(dialogs.Messages.size(), 2u);
+    for (const std::string& m : dialogs.Messages)
+        EXPECT_EQ(m.rfind("File Saved !", 0), 0u) << m;
     // The close asked for during the compile happens once it is over.
     EXPECT_TRUE(frm->Ended());
     EXPECT_TRUE(fs::exists(Config()));

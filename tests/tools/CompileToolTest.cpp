@@ -19,7 +19,8 @@ class CompileTool : public EditorTest {
 };
 
 TEST_F(CompileTool, TheToolCompilesAsTheEditorDoesAfterLoad) {
-    SetNames({"a.bmp", "b.bmp", "c.bmp"});
+    // Bitmaps of the program's Data/, so the map compiled is one the game loads.
+    SetNames({"stone.bmp", "brick.bmp", "wood.bmp"});
     WriteTextureLibrary(folder / "lib.cfg", ed->Library());
     AddBufferWithTexture(2);
     AddBufferWithTexture(1);

@@ -1,37 +1,29 @@
-// Running the vimblo tool as a user does, through the shell, for the tests of
-// tests/tools: its exit code, stdout and stderr, and small maps to give it.
+// Running the vimblo tool through the shell, with pipes and redirections as a
+// user writes them, and small maps to give it.
 #pragma once
 
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "records/MapFiles.h"
 #include "tests/TestSupport.h"
+#include "tests/tools/ToolRun.h"
 
 namespace vimblo::tooltest {
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out, err;
-};
+using Outcome = test::ToolOutcome;
+using test::Lines;
+using test::ReadText;
 
+// Any text in single quotes for the shell, its own single quotes escaped.
 inline std::string Sh(const std::string& s) {
     std::string q = "'";
     for (char c : s)
         q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
-}
-
-inline std::string ReadText(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 // The built tool, quoted for the shell.
@@ -48,21 +40,14 @@ inline std::string ProgramData() {
 // Runs a shell command line (that names Vimblo()) with stdin from /dev/null
 // unless the line says otherwise.
 inline Outcome Shell(const TempDir& dir, const std::string& line) {
-    std::string command = "( " + line + " ) >" + Sh(dir / ".out") + " 2>" + Sh(dir / ".err");
+    std::string command =
+        "( " + line + " ) </dev/null >" + Sh(dir / ".out") + " 2>" + Sh(dir / ".err");
     int status = std::system(command.c_str());
     Outcome o;
     o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     o.out = ReadText(dir / ".out");
     o.err = ReadText(dir / ".err");
     return o;
-}
-
-inline std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::stringstream s(text);
-    for (std::string line; std::getline(s, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // A quad from four world-frame corners, in order around it.

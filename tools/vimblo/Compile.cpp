@@ -9,6 +9,7 @@
 #include "editor/modCompile.h"
 #include "editor/modEditor.h"
 #include "engine/modVimblo3D.h"
+#include "platform/NullDevice.h"
 #include "records/Error.h"
 #include "records/FileIO.h"
 #include "records/MapFiles.h"
@@ -50,11 +51,27 @@ int CompileCommand(const Args& args) {
     editor->LoadEditorMap(in);
 
     MapCompiler compiler(*editor);
+    // The warning decodes the bitmaps as the game does.
+    NullDevice decoder;
+    compiler.decoder = &decoder;
     compiler.AfterLine = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
     if (!compiler.CompileMap(out)) {
         std::fflush(stdout);
         std::fprintf(stderr, "vimblo compile: %s\n", compiler.Problem().c_str());
         return 1;
+    }
+    // Written all the same: say why the game would refuse it.
+    if (!compiler.Warning().empty()) {
+        std::fflush(stdout);
+        size_t start = 0;
+        const std::string& w = compiler.Warning();
+        while (start <= w.size()) {
+            size_t end = w.find('\n', start);
+            if (end == std::string::npos)
+                end = w.size();
+            std::fprintf(stderr, "vimblo compile: %s\n", w.substr(start, end - start).c_str());
+            start = end + 1;
+        }
     }
     return 0;
 }
