@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 TEST(VimbloTool, HelpForEveryCommandIsOnStdoutWithExitCodeZero) {
     TempDir dir;
-    const char* commands[] = {"info", "validate", "replay", "compile", "render"};
+    const char* commands[] = {"info", "validate", "replay", "compile", "render", "export"};
     std::vector<std::pair<std::string, std::string>> calls = {{"help", "usage: vimblo COMMAND"},
                                                               {"--help", "usage: vimblo COMMAND"},
                                                               {"-h", "usage: vimblo COMMAND"}};
