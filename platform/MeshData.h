@@ -34,7 +34,9 @@ struct MeshData {
 
 // Loads a .x file. A file that is missing or does not parse, a material with no
 // texture, or a texture name that is not a bare file name is an error naming
-// the file.
+// the file. The file is parsed by the mesh reader program (platform/MeshReader.h)
+// found in the program folder, or the one given.
 MeshData LoadMeshFile(const std::string& path);
+MeshData LoadMeshFile(const std::string& path, const std::string& reader);
 
 }  // namespace vimblo

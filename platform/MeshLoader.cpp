@@ -1,4 +1,5 @@
-// .x meshes through assimp. ConvertToLeftHanded undoes the importer's own
+// The mesh reader's side: .x meshes through assimp, and the reply that carries
+// them back to the loader. ConvertToLeftHanded undoes the importer's own
 // conversion, so positions, texture coordinates and winding stay the file's.
 // Frame transforms are applied to the vertices and all meshes become one, with
 // one subset per material of the scene, in the importer's order: the file's
@@ -7,10 +8,6 @@
 #include <assimp/scene.h>
 #include <assimp/Importer.hpp>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -18,9 +15,8 @@
 #include <cstring>
 #include <map>
 
-#include "platform/MeshData.h"
+#include "platform/MeshReader.h"
 #include "records/Error.h"
-#include "records/FileIO.h"
 #include "records/Names.h"
 #include "records/Packing.h"
 
@@ -148,8 +144,8 @@ MeshData ParseMeshInProcess(const std::vector<uint8_t>& bytes, const std::string
     return data;
 }
 
-// What the reading process sends back: a status byte, then the error's text or
-// the mesh, packed little-endian.
+// What the reader sends back: a status byte, then the error's text or the mesh,
+// packed little-endian.
 std::vector<uint8_t> PackResult(const MeshData* mesh, const std::string& error) {
     ByteWriter w;
     if (!mesh) {
@@ -194,7 +190,22 @@ uint32_t Count(ByteReader& r, size_t bytesEach) {
     return n;
 }
 
-MeshData UnpackResult(const std::vector<uint8_t>& bytes, const std::string& path) {
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+MeshData UnpackMeshReply(const std::vector<uint8_t>& bytes, const std::string& path) {
     ByteReader r(bytes, path + " (mesh reader)");
     if (r.U8() != 0)
         throw VimbloError(r.Bytes(Count(r, 1)));
@@ -224,90 +235,27 @@ MeshData UnpackResult(const std::vector<uint8_t>& bytes, const std::string& path
     return mesh;
 }
 
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
-// The mesh reader library has crashed on malformed files, so a mesh file is
-// read in a child process of its own: a crash or a hang there becomes an error
-// here and cannot take the program down.
-constexpr int kReaderSeconds = 20;
-
-}  // namespace
-
-MeshData LoadMeshFile(const std::string& path) {
-    std::vector<uint8_t> bytes = ReadWholeFile(path);
-    if (bytes.size() < 16 || std::memcmp(bytes.data(), "xof ", 4) != 0) {
-        throw FileError(path, 0, "not a DirectX .x file");
-    }
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        throw VimbloError(path + ": cannot start the mesh reader: " + std::strerror(errno));
-    }
-    pid_t child = ::fork();
-    if (child < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        throw VimbloError(path + ": cannot start the mesh reader: " + std::strerror(errno));
-    }
-    if (child == 0) {
-        ::close(fds[0]);
-        // A fault in the reader ends only this process, quietly: handlers the
-        // program installed for itself have no business in here.
-        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-            ::signal(sig, SIG_DFL);
-        std::vector<uint8_t> out;
-        try {
-            MeshData mesh = ParseMeshInProcess(bytes, path);
-            out = PackResult(&mesh, "");
-        } catch (const std::exception& e) {
-            out = PackResult(nullptr, e.what());
-        }
-        _exit(WriteAll(fds[1], out) ? 0 : 1);
-    }
-    ::close(fds[1]);
-    std::vector<uint8_t> result;
+int RunMeshReader(int in, int out, const std::string& path) {
+    std::vector<uint8_t> bytes;
     uint8_t buf[65536];
-    bool timedOut = false;
     for (;;) {
-        struct pollfd p = {fds[0], POLLIN, 0};
-        int ready = ::poll(&p, 1, kReaderSeconds * 1000);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0) {
-            timedOut = true;
-            ::kill(child, SIGKILL);
-            break;
-        }
-        ssize_t n = ::read(fds[0], buf, sizeof buf);
+        ssize_t n = ::read(in, buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0)
+            return 1;
+        if (n == 0)
             break;
-        result.insert(result.end(), buf, buf + n);
+        bytes.insert(bytes.end(), buf, buf + n);
     }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    std::vector<uint8_t> reply;
+    try {
+        MeshData mesh = ParseMeshInProcess(bytes, path);
+        reply = PackResult(&mesh, "");
+    } catch (const std::exception& e) {
+        reply = PackResult(nullptr, e.what());
     }
-    if (timedOut)
-        throw VimbloError(path + ": cannot read the mesh: the reader took too long");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::string why = WIFSIGNALED(status)
-                              ? "the reader stopped on signal " + std::to_string(WTERMSIG(status))
-                              : "the reader failed";
-        throw VimbloError(path + ": cannot read the mesh (malformed file?): " + why);
-    }
-    return UnpackResult(result, path);
+    return WriteAll(out, reply) ? 0 : 1;
 }
 
 }  // namespace vimblo

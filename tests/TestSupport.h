@@ -1,12 +1,15 @@
 // Helpers shared by the tests: a private folder and the message of an error.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -69,9 +72,10 @@ inline std::string ErrorOf(const std::function<void()>& f) {
     return "";
 }
 
-// ErrorOf(f) run in a child process that is stopped after `seconds`: nothing
-// when f was still running then (it blocked), so that a test of a call that
-// must not wait reports a failure instead of hanging the run.
+// ErrorOf(f) run in a child process that is stopped, with every process it
+// started, after `seconds`: nothing when f was still running then (it
+// blocked), so that a test of a call that must not wait reports a failure
+// instead of hanging the run.
 inline std::optional<std::string> ErrorOfWithin(unsigned seconds, const std::function<void()>& f) {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -80,22 +84,38 @@ inline std::optional<std::string> ErrorOfWithin(unsigned seconds, const std::fun
     if (child < 0)
         throw std::runtime_error("cannot fork");
     if (child == 0) {
+        ::setpgid(0, 0);
         ::close(fds[0]);
-        ::alarm(seconds);
         std::string err = ErrorOf(f);
         bool ok = ::write(fds[1], err.data(), err.size()) == ssize_t(err.size());
         _exit(ok ? 0 : 1);
     }
+    ::setpgid(child, child);
     ::close(fds[1]);
     std::string err;
     char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
-        err.append(buf, size_t(n));
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!ended) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        struct pollfd p = {fds[0], POLLIN, 0};
+        int ready = left.count() > 0 ? ::poll(&p, 1, int(left.count())) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n > 0)
+            err.append(buf, size_t(n));
+        ended = n == 0 || (n < 0 && errno != EINTR);
+    }
     ::close(fds[0]);
+    if (!ended)
+        ::kill(-child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
     return err;
 }

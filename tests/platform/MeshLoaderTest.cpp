@@ -1,10 +1,16 @@
 // Loading .x meshes, and the engine's mesh table on top of it.
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "engine/clsVimbloMesh.h"
 #include "engine/modVimblo3D.h"
 #include "fuzz/SeedMesh.h"
 #include "platform/MeshData.h"
+#include "platform/MeshReader.h"
 #include "platform/NullDevice.h"
 #include "records/Error.h"
 #include "tests/TestSupport.h"
@@ -178,6 +184,56 @@ TEST(MeshLoader, FilesThatAreNoMeshAreErrorsNamingTheFile) {
             EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
         }
     }
+}
+
+// The game loads its mesh while driver threads run. A thread that holds a
+// lock which a fork()ed copy of the process would need (here an at-fork
+// handler that takes it, as libraries do to tidy their state) leaves such a
+// copy waiting for ever; the reader, a program of its own, never meets it.
+TEST(MeshLoader, TheReaderStartsCleanWhileAnotherThreadHoldsALock) {
+    TempDir dir;
+    const std::string path = dir.Write("shape.x", kThreeMaterials);
+    std::optional<std::string> err = ErrorOfWithin(10, [&] {
+        static std::mutex held;
+        std::mutex m;
+        std::condition_variable cv;
+        bool locked = false, done = false;
+        std::thread holder([&] {
+            std::unique_lock<std::mutex> h(held);
+            {
+                std::lock_guard<std::mutex> g(m);
+                locked = true;
+            }
+            cv.notify_all();
+            std::unique_lock<std::mutex> l(m);
+            cv.wait(l, [&] { return done; });
+        });
+        {
+            std::unique_lock<std::mutex> l(m);
+            cv.wait(l, [&] { return locked; });
+        }
+        pthread_atfork(nullptr, nullptr, [] { held.lock(); });
+        MeshData mesh = LoadMeshFile(path);
+        if (mesh.Materials.size() != 3)
+            throw VimbloError("the mesh came back with other materials");
+        {
+            std::lock_guard<std::mutex> g(m);
+            done = true;
+        }
+        cv.notify_all();
+        holder.join();
+    });
+    ASSERT_TRUE(err.has_value()) << "the load never ended";
+    EXPECT_EQ(*err, "");
+}
+
+TEST(MeshLoader, AMissingReaderIsAnErrorNamingTheFileAndTheReader) {
+    TempDir dir;
+    const std::string path = dir.Write("shape.x", kThreeMaterials);
+    const std::string reader = dir / kMeshReaderProgram;
+    std::string err = ErrorOf([&] { LoadMeshFile(path, reader); });
+    EXPECT_NE(err.find(path + ": cannot start the mesh reader " + reader), std::string::npos)
+        << err;
 }
 
 TEST(AddMesh, LoadsMaterialsAndTexturesFromDataWithOneSpareEntry) {

@@ -1,0 +1,27 @@
+// The mesh reader process. The mesh library has crashed and hung on malformed
+// files, so a .x file is parsed by a program of its own, vimblo-mesh-reader in
+// the program folder: it reads the file's bytes on its standard input and
+// writes back, on its standard output, the mesh or the reason it has none. A
+// crash or a hang there becomes an error of LoadMeshFile.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/MeshData.h"
+
+namespace vimblo {
+
+// The reader's file name in the program folder.
+inline constexpr char kMeshReaderProgram[] = "vimblo-mesh-reader";
+
+// The reader's whole work: reads `in` to its end, parses the bytes as the .x
+// file `path` (a name for messages; nothing is opened), and writes the reply
+// to `out`. Returns the exit status: 0 once a reply is written.
+int RunMeshReader(int in, int out, const std::string& path);
+
+// The mesh of a reply; a reply that carries an error throws it.
+MeshData UnpackMeshReply(const std::vector<uint8_t>& reply, const std::string& path);
+
+}  // namespace vimblo
