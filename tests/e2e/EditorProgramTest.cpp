@@ -211,7 +211,7 @@ TEST_F(EditorProgram, OpensWithItsControlsInPlaceAndTheCloseBoxWritesTheLibrary)
     for (auto& f : fs::directory_iterator(dir_))
         files.insert(f.path().filename().string());
     EXPECT_EQ(files, (std::set<std::string>{"Data", "Editor.cfg", "VimbloEditorSDK", "output.txt",
-                                            "shots"}));
+                                            "shots", "vimblo-mesh-reader"}));
 }
 
 TEST_F(EditorProgram, AddSelectDragThenSaveAndLoadThroughTheDialogs) {

@@ -66,8 +66,11 @@ class ProgramRig : public ::testing::Test {
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
         fs::create_directories(dir_ / "shots");
-        fs::copy_file(bin_ / program_, dir_ / program_);
-        fs::permissions(dir_ / program_, fs::perms::owner_all);
+        // The program and the mesh reader process it starts from its folder.
+        for (const std::string& binary : {program_, std::string("vimblo-mesh-reader")}) {
+            fs::copy_file(bin_ / binary, dir_ / binary);
+            fs::permissions(dir_ / binary, fs::perms::owner_all);
+        }
         if (copyData_)
             fs::copy(bin_ / "Data", dir_ / "Data", fs::copy_options::recursive);
         else
