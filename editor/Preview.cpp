@@ -1,6 +1,8 @@
 // The 3D preview: its free camera moved by keys and turned by the mouse, the
 // conversion of the buffers into the engine's quads, and one frame of them.
 #include "editor/modEditor.h"
+#include "engine/Matrix.h"
+#include "engine/clsVimbloMesh.h"
 #include "engine/modVimblo.h"
 #include "platform/Input.h"
 #include "records/Frames.h"
@@ -134,8 +136,53 @@ void Editor::DrawPreview() {
             device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
         }
     }
+    DrawPreviewEntities();
     device->EndScene();
     device->Present();
+}
+
+void Editor::DrawPreviewEntities() {
+    Device* device = Engine.device;
+    const bool haveMesh = Engine.Meshes.size() > 1 && Engine.Meshes[1];
+    bool drew = false;
+    for (int i = 1; i <= NumEntities; ++i) {
+        const EntityRecord& e = Entities[size_t(i)];
+        const CameraRecord& p = e.Placement;
+        if (e.Kind == kKindFree)
+            continue;
+        drew = true;
+        // Where and as the game draws its actors.
+        if (e.Kind == kKindActor && haveMesh) {
+            Engine.Meshes[1]->DrawMesh(p.X, p.Y, p.Z + 1.0f, p.Yaw / kDegreesPerRadian,
+                                       p.Pitch / kDegreesPerRadian, 0);
+            continue;
+        }
+        if (previewMarker_ == 0) {
+            // Render frame: y is up; 0.6 wide, 1.5 high, standing on its foot.
+            const float w = 0.3f, h = 1.5f;
+            const Vector3 corners[8] = {{-w, 0, 0}, {-w, h, 0}, {w, 0, 0}, {w, h, 0},
+                                        {0, 0, -w}, {0, h, -w}, {0, 0, w}, {0, h, w}};
+            BufferVertex vertices[8];
+            for (int k = 0; k < 8; ++k)
+                vertices[k].Pos = corners[k];
+            previewMarker_ =
+                device->CreateVertexBuffer(sizeof vertices, 0, kVertexFormat, D3DPOOL_DEFAULT);
+            device->FillVertexBuffer(previewMarker_, 0, vertices, sizeof vertices);
+        }
+        Material m;
+        m.Ambient = e.Kind == kKindPlayerStart ? MakeColorValue(0, 230, 0)
+                    : e.Kind == kKindActor     ? MakeColorValue(255, 200, 0)
+                                               : MakeColorValue(160, 160, 160);
+        device->SetMaterial(m);
+        device->SetTexture(0, 0);
+        device->SetTransform(D3DTS_WORLD, MatrixTranslation(-p.X, -p.Z, -p.Y));
+        device->SetStreamSource(0, previewMarker_, sizeof(BufferVertex));
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4, 2);
+        device->SetTransform(D3DTS_WORLD, MatrixIdentity());
+    }
+    if (drew)
+        Engine.SetWhiteMaterial();
 }
 
 }  // namespace vimblo

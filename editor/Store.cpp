@@ -202,6 +202,9 @@ void Editor::ReleaseSlotGraphics(int slot) {
 void Editor::ReleaseGraphics() {
     for (size_t s = 0; s < TextureNames.size(); ++s)
         ReleaseSlotGraphics(int(s));
+    if (Engine.device && previewMarker_ != 0)
+        Engine.device->ReleaseVertexBuffer(previewMarker_);
+    previewMarker_ = 0;
     if (Engine.device) {
         for (VertexBufferHandle v : Engine.VertexBuffers) {
             if (v != 0)

@@ -16,6 +16,7 @@
 #include "editor/ProgramFolderCheck.h"
 #include "editor/modCompile.h"
 #include "editor/modEditor.h"
+#include "engine/clsVimbloMesh.h"
 #include "platform/Input.h"
 #include "platform/Launcher.h"
 #include "records/Error.h"
@@ -279,6 +280,17 @@ void frmEditor::Form_Load() {
     }
     if (!missing.empty())
         note += (note.empty() ? "" : "; ") + std::string("No bitmap: ") + missing;
+    // The preview draws enemies with the game's actor mesh; without it they
+    // get the marker the start has.
+    std::error_code ec;
+    if (fs::exists(engine_.DataPath(kActorMeshName), ec)) {
+        try {
+            engine_.AddMesh(std::string("Data/") + kActorMeshName);
+        } catch (const std::exception&) {
+            engine_.Meshes.clear();
+            note += (note.empty() ? "" : "; ") + std::string("No actor mesh");
+        }
+    }
     engine_.device->EndScene();
 
     ed.lblPos = note;

@@ -39,6 +39,8 @@ constexpr int kShiftKey = 1, kCtrlKey = 2, kAltKey = 4;
 
 // The name the title and the questions use for a level that has no file yet.
 constexpr const char* kUntitledLevel = "Untitled";
+// The mesh the game draws its actors with, in Data/.
+constexpr const char* kActorMeshName = "tiger.x";
 
 // What the editor asks of its window (the forms layer in the program, a fake
 // in tests). Control names are those of frmEditor::Layout().

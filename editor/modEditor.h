@@ -195,6 +195,8 @@ class Editor {
     // engine's quad batch in place (per quad: re-creates Engine.VertexBuffers).
     void BuildPreview();
     // One complete frame from PreviewCamera; nothing without a device.
+    // Enemies are drawn with the actor mesh (Engine.Meshes entry 1, when
+    // loaded), the player start and other entities with a small marker.
     void DrawPreview();
 
     // ---- the texture pane -------------------------------------------------
@@ -251,6 +253,9 @@ class Editor {
   private:
     void MoveSelectedEntity(int v);
     void DrawEntityMarkers(DisplayList& list, int v) const;
+    void DrawPreviewEntities();
+    // Two crossed upright quads, the preview's entity marker.
+    VertexBufferHandle previewMarker_ = 0;
     void RestoreLevel(const std::vector<uint8_t>& level);
     void DeleteBuffer(int16_t slot);
     void DeleteEntity(int16_t slot);

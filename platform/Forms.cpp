@@ -592,11 +592,17 @@ void Form::HandleKeyDown(const SDL_Event& e) {
             }
         }
     }
+    // The shift state the key came with: the keyboard's state may already
+    // be past it (Ctrl let go) when the event is handled.
+    const SDL_Keymod m = SDL_Keymod(e.key.keysym.mod);
+    const int shift = ((m & KMOD_SHIFT) ? kShiftMask : 0) | ((m & KMOD_CTRL) ? kCtrlMask : 0) |
+                      ((m & KMOD_ALT) ? kAltMask : 0);
     if (KeyDown && !typing && !e.key.repeat && !popupOpen_) {
         PictureBox* under = PictureAt(int(mouseX_), int(mouseY_));
         if (uint8_t vk = VirtualKeyOfScanCode(sc)) {
-            pump_.Post([h = KeyDown, vk, shift = ShiftState(),
-                        name = under ? under->Name : std::string()] { h(vk, shift, name); });
+            pump_.Post([h = KeyDown, vk, shift, name = under ? under->Name : std::string()] {
+                h(vk, shift, name);
+            });
         }
     }
     if (keyFocus_ && keyFocus_->KeyDown) {

@@ -367,5 +367,131 @@ TEST_F(EditorProgram, CompilesTheDemoLevelIntoAMapTheGameTakes) {
     EXPECT_EQ(WaitExit(), 0) << Output();
 }
 
+// A field of entity `index` in one JSON line of `vimblo replay`.
+double EntityField(const std::string& line, int index, const std::string& name) {
+    size_t at = line.find("{\"index\":" + std::to_string(index) + ",");
+    if (at == std::string::npos)
+        return NAN;
+    at = line.find("\"" + name + "\":", at);
+    return at == std::string::npos ? NAN
+                                   : std::strtod(line.c_str() + at + name.size() + 3, nullptr);
+}
+
+TEST_F(EditorProgram, ALevelBuiltByMouseAndKeysAlonePlaysWithThePlayerOnItsFloorAndTheEnemyComing) {
+    fs::copy_file(bin_ / "Editor.cfg", dir_ / "Editor.cfg");
+    fs::copy_file(bin_ / "VimbloSDK", dir_ / "VimbloSDK");
+    fs::permissions(dir_ / "VimbloSDK", fs::perms::owner_all);
+    Start();
+
+    // A buffer, selected, its corners dragged out to a 9 x 9 floor.
+    Click(kAddX, kAddY);
+    auto [cx, cy] = InView(0, 2, 2);
+    Click(cx, cy, 3);
+    auto drag = [&](int h0, int u0, int h1, int u1) {
+        auto [x0, y0] = InView(0, h0, u0);
+        auto [x1, y1] = InView(0, h1, u1);
+        MoveTo(x0, y0);
+        Xdo("mousedown 1");
+        std::this_thread::sleep_for(200ms);
+        MoveTo(x1 + 4, y1 + 4);  // inside the cell
+        std::this_thread::sleep_for(200ms);
+        Xdo("mouseup 1");
+        Pause();
+    };
+    drag(5, 5, 9, 9);
+    drag(0, 5, 0, 9);
+    drag(5, 0, 9, 0);
+
+    // P over the top view puts the start above the floor, E an enemy.
+    auto [sx, sy] = InView(0, 4, 8);
+    MoveTo(sx + 4, sy + 4);
+    Xdo("key p");
+    Pause();
+    auto [ex, ey] = InView(0, 1, 1);
+    MoveTo(ex + 4, ey + 4);
+    Xdo("key e");
+    Pause();
+    // Undo takes the enemy back, redo brings it again.
+    Xdo("key ctrl+z");
+    Pause();
+    Image undone = Screenshot("frmEditor");
+    Xdo("key ctrl+y");
+    Pause();
+    // The preview camera back, aside and up from the level, turned to it and
+    // looking down on it.
+    Click(kPreview.Left + 10, kPreview.Top + 150);
+    Xdo("key Up Up Up Left Left shift shift shift shift shift");
+    MoveTo(kPreview.Left + 10, kPreview.Top + 150);
+    Xdo("mousedown 1");
+    for (int step = 1; step <= 9; ++step) {
+        MoveTo(kPreview.Left + 10 + step * 31, kPreview.Top + 150 - step * 7);
+        std::this_thread::sleep_for(50ms);
+    }
+    Xdo("mouseup 1");
+    Pause();
+    Image shown = Screenshot("frmEditor");
+    EXPECT_GT(Count(shown, kPreview, NotBlue), 2000) << "the preview does not show the level";
+    const Box enemyMark = {ex - 7, ey - 7, 15, 15};
+    auto yellow = [](const uint8_t* p) { return p[0] > 150 && p[1] > 110 && p[2] < 80; };
+    EXPECT_GT(Count(shown, enemyMark, yellow) + Count(shown, enemyMark, Red), 10)
+        << "no enemy marker";
+    EXPECT_EQ(Count(undone, enemyMark, yellow) + Count(undone, enemyMark, Red), 0)
+        << "undo left the enemy";
+    if (const char* out = std::getenv("VIMBLO_ENTITIES_SCREENSHOT"))
+        fs::copy_file(dir_ / "shots/frmEditor.png", out, fs::copy_options::overwrite_existing);
+
+    const std::string level = (dir_ / "first.vem").string(), map = (dir_ / "first.vcm").string();
+    FileCommand(kSaveY, "Save As", level);
+    ASSERT_TRUE(fs::exists(level)) << Output();
+    EditorMap saved = ReadEditorMap(level);
+    EXPECT_EQ(saved.Header.BufferCount, 1);
+    EXPECT_EQ(saved.Header.EntityCount, 2);
+    FileCommand(kCompileY, "Save As", map);
+    Xdo("key Return");  // "File Saved !"
+    Pause();
+    ASSERT_TRUE(fs::exists(map)) << Output();
+
+    // Walking forward (yaw 0: towards editor -y) for half a second.
+    std::ofstream script(dir_ / "walk.txt");
+    script << "100 - 0 0\n";
+    for (int t = 120; t <= 600; t += 20)
+        script << t << " W 0 0\n";
+    script.close();
+    const std::string tool = (bin_ / "vimblo").string();
+    std::istringstream replay(
+        Capture(tool + " replay " + map + " " + (dir_ / "walk.txt").string()));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(replay, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 26u);
+    const std::string &first = lines[1], &last = lines.back();
+    // The player (entry 1) starts where the start was, stands on quad 1 and
+    // has walked towards -y.
+    EXPECT_EQ(EntityField(first, 1, "x"), -4.0);
+    EXPECT_EQ(EntityField(last, 1, "standing_on"), 1) << last;
+    EXPECT_NEAR(EntityField(last, 1, "z"), -1.5, 0.3) << last;
+    EXPECT_LT(EntityField(last, 1, "y"), 8.0 - 1.5) << last;
+    // The enemy (entry 2) stands on the floor and has come towards the player.
+    const double px = EntityField(last, 1, "x"), py = EntityField(last, 1, "y");
+    const double e0x = EntityField(first, 2, "x"), e0y = EntityField(first, 2, "y");
+    const double e1x = EntityField(last, 2, "x"), e1y = EntityField(last, 2, "y");
+    EXPECT_EQ(EntityField(last, 2, "standing_on"), 1) << last;
+    EXPECT_GT((e1x - e0x) * (px - e0x) + (e1y - e0y) * (py - e0y), 0.1) << first << "\n" << last;
+
+    // F5 compiles the level again and starts the game on it at once.
+    Click(cx, cy);  // the window has the keys
+    Xdo("key F5");
+    std::string game = FindWindow("Vimblo Engine \\(Software developer kit\\)");
+    EXPECT_FALSE(game.empty()) << "F5 started no game window";
+    if (!game.empty()) {
+        std::string pid = Capture("xdotool getwindowpid " + game);
+        if (!pid.empty())
+            kill(pid_t(std::stol(pid)), SIGKILL);
+    }
+
+    SendClose(window_);
+    EXPECT_EQ(WaitExit(), 0) << Output();
+}
+
 }  // namespace
 }  // namespace vimblo

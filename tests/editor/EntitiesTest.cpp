@@ -1,5 +1,6 @@
 // Entities in the editor: where Add Player Start and Add Enemy put them, the
-// one start, the order the compiler writes them in, and their markers.
+// one start, the order the compiler writes them in, and their markers in
+// the views and the preview.
 #include "editor/modCompile.h"
 #include "editor/modEditor.h"
 #include "tests/editor/EditorTestSupport.h"
@@ -234,6 +235,21 @@ TEST_F(EntitiesTest, DeleteRemovesTheSelectedEntityAndTheLaterOnesMoveDown) {
     EXPECT_EQ(ed->Entities[3].Kind, kKindFree);
     EXPECT_EQ(ed->SelectedIndex, 0);
     EXPECT_EQ(ed->MoveMode, "");
+}
+
+TEST_F(EntitiesTest, ThePreviewDrawsAMarkerForEachEntityWithoutAMesh) {
+    PutEntity(1, kKindPlayerStart, -2, 3, -1);
+    PutEntity(2, kKindFree, 0, 0, 0);
+    PutEntity(3, kKindActor, -5, 5, -1);
+    ed->BuildPreview();
+    device.Logging = true;
+    ed->DrawPreview();
+    int markers = 0;
+    for (const std::string& line : device.Log)
+        markers += line == "DrawPrimitive 5 4 2" ? 1 : 0;
+    // The start and the enemy (no mesh is loaded); the free slot draws nothing.
+    EXPECT_EQ(markers, 2);
+    ed->ReleaseGraphics();
 }
 
 }  // namespace
