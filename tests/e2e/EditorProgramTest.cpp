@@ -367,6 +367,14 @@ TEST_F(EditorProgram, CompilesTheDemoLevelIntoAMapTheGameTakes) {
     EXPECT_EQ(WaitExit(), 0) << Output();
 }
 
+// Whether the file is there within a few seconds (a busy machine may take
+// longer to run the dialog's last frame).
+bool Appears(const std::string& path) {
+    for (int i = 0; i < 100 && !fs::exists(path); ++i)
+        std::this_thread::sleep_for(100ms);
+    return fs::exists(path);
+}
+
 // A field of entity `index` in one JSON line of `vimblo replay`.
 double EntityField(const std::string& line, int index, const std::string& name) {
     size_t at = line.find("{\"index\":" + std::to_string(index) + ",");
@@ -442,14 +450,14 @@ TEST_F(EditorProgram, ALevelBuiltByMouseAndKeysAlonePlaysWithThePlayerOnItsFloor
 
     const std::string level = (dir_ / "first.vem").string(), map = (dir_ / "first.vcm").string();
     FileCommand(kSaveY, "Save As", level);
-    ASSERT_TRUE(fs::exists(level)) << Output();
+    ASSERT_TRUE(Appears(level)) << Output();
     EditorMap saved = ReadEditorMap(level);
     EXPECT_EQ(saved.Header.BufferCount, 1);
     EXPECT_EQ(saved.Header.EntityCount, 2);
     FileCommand(kCompileY, "Save As", map);
+    ASSERT_TRUE(Appears(map)) << Output();
     Xdo("key Return");  // "File Saved !"
     Pause();
-    ASSERT_TRUE(fs::exists(map)) << Output();
 
     // Walking forward (yaw 0: towards editor -y) for half a second.
     std::ofstream script(dir_ / "walk.txt");
