@@ -246,7 +246,7 @@ TEST_F(EntitiesTest, ThePreviewDrawsAMarkerForEachEntityWithoutAMesh) {
     ed->DrawPreview();
     int markers = 0;
     for (const std::string& line : device.Log)
-        markers += line == "DrawPrimitive 5 4 2" ? 1 : 0;
+        markers += line == "DrawPrimitive D3DPT_TRIANGLESTRIP 4 2" ? 1 : 0;
     // The start and the enemy (no mesh is loaded); the free slot draws nothing.
     EXPECT_EQ(markers, 2);
     ed->ReleaseGraphics();
