@@ -38,6 +38,7 @@ void Editor::NewLevel() {
     ViewOffsetH = {};
     ViewOffsetV = {};
     ViewScale = {1.0f, 1.0f, 1.0f};
+    ViewZoom = {};
     Dragging = 0;
     DragPart = 0;
     DragOffsets = {};
@@ -49,6 +50,7 @@ void Editor::NewLevel() {
     TextureScroll = 0;
     NakresliTextury();
     RedrawAll();
+    ResetHistory();
 }
 
 void Editor::AddBuffer() {

@@ -379,6 +379,10 @@ void frmEditor::NoteLevelChanges() {
     if (!seen_->Matches(*editor_)) {
         modified_ = true;
         seen_->Take(*editor_);
+        // Undo or redo back to the level as saved leaves it unmodified.
+        const History& h = editor_->history;
+        if (!h.Modified() && h.Present() == editor_->LevelBytes())
+            modified_ = false;
     }
     UpdateTitle();
 }
@@ -386,6 +390,8 @@ void frmEditor::NoteLevelChanges() {
 void frmEditor::LevelMatchesFile() {
     modified_ = false;
     seen_->Take(*editor_);
+    // The history's step for the level as it is now is the saved one.
+    editor_->history.MarkSaved();
     UpdateTitle();
 }
 

@@ -440,4 +440,26 @@ TEST_F(UnsavedChangesTest, ShortcutsRunTheirMenuCommandsAndTheMenusShowThem) {
     EXPECT_EQ(shown["mnuRedo"], "Ctrl+Y");  // the first of its two keys
 }
 
+TEST_F(UnsavedChangesTest, UndoAndRedoSetTheFlagAndUndoBackToTheSavedLevelClearsIt) {
+    StartWithRoom();
+    frm->cmdPridaj_Click();
+    frm->mnuUndo_Click();
+    EXPECT_FALSE(frm->Modified());
+    EXPECT_EQ(window.Caption, "room.vem - " + kTitle);
+    frm->mnuRedo_Click();
+    EXPECT_TRUE(frm->Modified());
+
+    // Saved with two buffers: the undo to one is a change, the redo is not.
+    frm->mnuUlozit_Click();
+    frm->mnuUndo_Click();
+    EXPECT_TRUE(frm->Modified());
+    frm->mnuRedo_Click();
+    EXPECT_FALSE(frm->Modified());
+
+    // New starts a history of its own.
+    dialogs.Choices = {kDontSave};
+    frm->mnuNovy_Click();
+    EXPECT_FALSE(ed().history.CanUndo());
+}
+
 }  // namespace
