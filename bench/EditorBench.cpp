@@ -1,6 +1,8 @@
 // The editor's full redraw, RedrawAll, at 1000 buffers: the three views'
 // display lists, the texture pane, the preview build and draw; on a
-// NullDevice and on the real GL device.
+// NullDevice and on the real GL device. And what the undo history adds to a
+// command at 1000 buffers: recording a one-vertex step, and the undo and
+// redo of a delete that moves every buffer down a slot.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -77,6 +79,43 @@ void BM_RedrawAllGl(benchmark::State& state) {
     engine.ReleaseDevice();
 }
 
+// One vertex moved and the step recorded (the level serialised and compared).
+void BM_HistoryStep(benchmark::State& state) {
+    NullDevice device;
+    Vimblo3D engine;
+    engine.device = &device;
+    Editor ed(engine);
+    FillLevel(ed);
+    ed.ResetHistory();
+    float z = 0;
+    for (auto _ : state) {
+        z += 1;
+        ed.Buffers[500].Vertex[2].Z = z;
+        benchmark::DoNotOptimize(ed.CommitStep("Move Vertex"));
+    }
+}
+
+// Undo and redo of deleting slot 1: 999 buffers change slot each way; the
+// restore is measured without the redraw that follows it in the editor.
+void BM_HistoryUndoRedoDelete(benchmark::State& state) {
+    History h;
+    NullDevice device;
+    Vimblo3D engine;
+    engine.device = &device;
+    Editor ed(engine);
+    FillLevel(ed);
+    h.Reset(ed.LevelBytes());
+    ed.SelectedIndex = 1;
+    ed.DeleteSelected();
+    h.Record("Delete Buffer", ed.LevelBytes());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(h.Undo().data());
+        benchmark::DoNotOptimize(h.Redo().data());
+    }
+}
+
+BENCHMARK(BM_HistoryStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HistoryUndoRedoDelete)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RedrawAll)->Arg(kEditorSlots)->ArgName("buffers")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RedrawAllGl)->Arg(kEditorSlots)->ArgName("buffers")->Unit(benchmark::kMicrosecond);
 
