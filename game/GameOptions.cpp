@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "records/Error.h"
+#include "records/Quote.h"
 
 namespace vimblo {
 
@@ -26,7 +27,7 @@ double ParseNumber(const Source& s, const std::string& text) {
     errno = 0;
     double v = std::strtod(begin, &end);
     if (text.empty() || end == begin || *end != '\0' || errno == ERANGE || !std::isfinite(v))
-        throw Bad(s, "\"" + text + "\" is not a number");
+        throw Bad(s, Quote(text) + " is not a number");
     return v;
 }
 
@@ -36,7 +37,7 @@ int ParseWhole(const Source& s, const std::string& text, int low, int high) {
         digits = digits && c >= '0' && c <= '9';
     // Digits only: no sign, spaces or hex; long enough to overflow is out of range.
     if (!digits)
-        throw Bad(s, "\"" + text + "\" is not a whole number");
+        throw Bad(s, Quote(text) + " is not a whole number");
     if (text.size() > 9 || std::atoi(text.c_str()) < low || std::atoi(text.c_str()) > high) {
         throw Bad(s, text + " is out of range (" + std::to_string(low) + " to " +
                          std::to_string(high) + ")");
@@ -53,7 +54,7 @@ bool ParseFlag(const Source& s, const std::string& text) {
         if (text == no)
             return false;
     }
-    throw Bad(s, "\"" + text + "\" is not true or false");
+    throw Bad(s, Quote(text) + " is not true or false");
 }
 
 bool IsFlag(const std::string& key) {
@@ -79,7 +80,7 @@ void Apply(const std::string& key, const std::string& value, const Source& s, Ga
     } else if (key == "size") {
         size_t x = value.find('x');
         if (x == std::string::npos || x == 0 || x + 1 == value.size())
-            throw Bad(s, "\"" + value + "\" is not WIDTHxHEIGHT (as in 1024x768)");
+            throw Bad(s, Quote(value) + " is not WIDTHxHEIGHT (as in 1024x768)");
         o.Width = ParseWhole(s, value.substr(0, x), kMinWindowSide, kMaxWindowSide);
         o.Height = ParseWhole(s, value.substr(x + 1), kMinWindowSide, kMaxWindowSide);
     } else if (key == "fps") {
@@ -182,8 +183,8 @@ void ParseGameConfig(const std::string& text, const std::string& file, GameOptio
         } else if (IsFlag(key)) {
             value = "true";
         } else {
-            throw VimbloError(file + " line " + std::to_string(line) + ": \"" + l +
-                              "\" is not key = value");
+            throw VimbloError(file + " line " + std::to_string(line) + ": " + Quote(l) +
+                              " is not key = value");
         }
         Apply(key, value, s, options);
     }

@@ -24,6 +24,7 @@
 
 #include "records/Error.h"
 #include "records/FileIO.h"
+#include "records/Quote.h"
 
 namespace vimblo {
 
@@ -250,7 +251,7 @@ void WriteGltf(const std::string& path, const GltfScene& scene) {
         throw VimbloError(path + ": the file name must end in .glb or .gltf");
     for (const GltfMaterial& m : scene.Materials) {
         if (m.ImageIndex >= scene.Images.size())
-            throw VimbloError(path + ": material \"" + m.Name + "\" has no image");
+            throw VimbloError(path + ": material " + Quote(m.Name) + " has no image");
     }
     std::vector<std::vector<uint8_t>> pngs;
     for (const GltfImage& image : scene.Images) {
@@ -308,7 +309,7 @@ Image EmbeddedOrFile(const aiScene& scene, const std::string& texturePath,
     if (t)
         throw VimbloError(file + ": image " + texturePath + " is not a PNG or JPEG file");
     if (texturePath.find('/') != std::string::npos || texturePath.find("..") != std::string::npos)
-        throw VimbloError(file + ": image \"" + texturePath + "\" is not beside the file");
+        throw VimbloError(file + ": image " + Quote(texturePath) + " is not beside the file");
     return LoadImageFile(folder + "/" + texturePath);
 }
 

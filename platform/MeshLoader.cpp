@@ -19,6 +19,7 @@
 #include "records/Error.h"
 #include "records/Names.h"
 #include "records/Packing.h"
+#include "records/Quote.h"
 
 namespace vimblo {
 
@@ -40,7 +41,7 @@ std::string TextureNameProblem(const std::string& name) {
         return problem;
     // A drive prefix ("C:...") is a path on the system the file was made on.
     if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') {
-        return "texture name \"" + name + "\" is an absolute path";
+        return "texture name " + Quote(name) + " is an absolute path";
     }
     return "";
 }
@@ -102,7 +103,7 @@ void AppendMesh(const aiMesh& mesh, const aiMatrix4x4& transform, MeshSubset& su
     for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
         const aiFace& face = mesh.mFaces[f];
         if (face.mNumIndices != 3) {
-            throw VimbloError(path + ": mesh \"" + mesh.mName.C_Str() + "\" has a face of " +
+            throw VimbloError(path + ": mesh " + Quote(mesh.mName.C_Str()) + " has a face of " +
                               std::to_string(face.mNumIndices) + " corners");
         }
         for (unsigned k = 0; k < 3; ++k)
@@ -135,7 +136,7 @@ MeshData ParseMeshInProcess(const std::vector<uint8_t>& bytes, const std::string
     for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
         const aiMesh& mesh = *scene->mMeshes[i];
         if (mesh.mMaterialIndex >= data.Subsets.size()) {
-            throw VimbloError(path + ": mesh \"" + mesh.mName.C_Str() + "\" has no material");
+            throw VimbloError(path + ": mesh " + Quote(mesh.mName.C_Str()) + " has no material");
         }
         auto t = transforms.find(i);
         AppendMesh(mesh, t == transforms.end() ? aiMatrix4x4() : t->second,

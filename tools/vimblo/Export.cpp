@@ -19,6 +19,7 @@
 #include "platform/Image.h"
 #include "records/Error.h"
 #include "records/FileIO.h"
+#include "records/Quote.h"
 #include "tools/vimblo/Commands.h"
 #include "tools/vimblo/HeadlessGame.h"
 
@@ -151,7 +152,7 @@ int ExportCommand(const Args& args) {
         try {
             image.Pixels = LoadImageFile(r.data + "/" + name);
         } catch (const VimbloError& e) {
-            throw VimbloError(what + " \"" + name + "\": " + e.what());
+            throw VimbloError(what + " " + Quote(name) + ": " + e.what());
         }
         image.FileName = PngName(name, taken);
         scene.Images.push_back(std::move(image));
