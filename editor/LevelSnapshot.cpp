@@ -18,9 +18,10 @@ bool SameBytes(const std::array<T, N>& a, const std::array<T, N>& b) {
     return std::memcmp(a.data(), b.data(), sizeof(T) * N) == 0;
 }
 
+// The header's two counts are not the level's: a save writes NumBuffers and
+// NumEntities in their place.
 bool SameHeader(const MapHeader& a, const MapHeader& b) {
-    return a.Ambient == b.Ambient && a.BufferCount == b.BufferCount &&
-           a.TextureCount == b.TextureCount && a.EntityCount == b.EntityCount &&
+    return a.Ambient == b.Ambient && a.TextureCount == b.TextureCount &&
            a.MeshCount == b.MeshCount && a.Reserved == b.Reserved;
 }
 

@@ -2,7 +2,7 @@
 // [SECTION] Shortcuts     the keys of the menu commands
 // [SECTION] Layout        the resize rules
 // [SECTION] Life          start-up, paint, unload
-// [SECTION] Changes       the modified flag, the title, unsaved changes
+// [SECTION] Changes       the close box's question (the rest: frmEditorFiles.cpp)
 // [SECTION] Commands      Add Buffer, New, Load, Save, Save As, Compile
 // [SECTION] Box events    views, preview, texture pane
 #include "editor/frmEditor.h"
@@ -14,6 +14,7 @@
 
 #include "editor/LevelSnapshot.h"
 #include "editor/ProgramFolderCheck.h"
+#include "editor/UserFiles.h"
 #include "editor/modCompile.h"
 #include "editor/modEditor.h"
 #include "engine/clsVimbloMesh.h"
@@ -210,7 +211,9 @@ frmEditor::frmEditor(Vimblo3D& engine, EditorWindow& window, Dialogs& dialogs)
       pictures_(std::make_unique<WindowPictures>(window)),
       editor_(std::make_unique<Editor>(engine)),
       compiler_(std::make_unique<MapCompiler>(*editor_)),
-      seen_(std::make_unique<LevelSnapshot>(*editor_)) {
+      saved_(std::make_unique<LevelSnapshot>(*editor_)),
+      autosaved_(std::make_unique<LevelSnapshot>(*editor_)),
+      recent_(std::make_unique<RecentFiles>("")) {
     editor_->dialogs = &CMD;
     editor_->pictures = pictures_.get();
     // The progress box shows each line at once: the window repaints after it.
@@ -296,7 +299,10 @@ void frmEditor::Form_Load() {
     ed.lblPos = note;
     loaded_ = true;
     UpdateEditMenu();
-    seen_->Take(ed);
+    saved_->Take(ed);
+    autosaved_->Take(ed);
+    ReadRecentFiles();
+    OfferRecovery();
     window_.Refresh();
 }
 
@@ -364,6 +370,9 @@ void frmEditor::Form_Unload() {
             CMD.MessageBox(e.what());
         }
     }
+    // A clean end leaves nothing to recover: the user saved or said not to.
+    if (loaded_)
+        DiscardAutosave();
     editor_->ReleaseGraphics();
     engine_.ReleaseDevice();
     if (!playFolder_.empty()) {
@@ -374,46 +383,6 @@ void frmEditor::Form_Unload() {
 }
 
 // [SECTION] Changes
-
-void frmEditor::NoteLevelChanges() {
-    if (!seen_->Matches(*editor_)) {
-        modified_ = true;
-        seen_->Take(*editor_);
-        // Undo or redo back to the level as saved leaves it unmodified.
-        const History& h = editor_->history;
-        if (!h.Modified() && h.Present() == editor_->LevelBytes())
-            modified_ = false;
-    }
-    UpdateTitle();
-}
-
-void frmEditor::LevelMatchesFile() {
-    modified_ = false;
-    seen_->Take(*editor_);
-    // The history's step for the level as it is now is the saved one.
-    editor_->history.MarkSaved();
-    UpdateTitle();
-}
-
-std::string frmEditor::LevelName() const {
-    return EditorMapPath.empty() ? kUntitledLevel : fs::path(EditorMapPath).filename().string();
-}
-
-std::string frmEditor::Title() const {
-    if (modified_)
-        return LevelName() + " * - " + kEditorCaption;
-    if (EditorMapPath.empty())
-        return kEditorCaption;
-    return LevelName() + " - " + kEditorCaption;
-}
-
-void frmEditor::UpdateTitle() {
-    std::string title = Title();
-    if (title != title_) {
-        title_ = title;
-        window_.SetCaption(title_);
-    }
-}
 
 void frmEditor::Form_QueryUnload() {
     if (ended_)
@@ -427,79 +396,6 @@ void frmEditor::Form_QueryUnload() {
     Command([&] { go = ConfirmDiscard(); });
     if (go)
         Form_Unload();
-}
-
-bool frmEditor::ConfirmDiscard() {
-    if (!modified_)
-        return true;
-    enum { kSave, kDontSave, kCancel };
-    switch (CMD.Ask("Save changes to " + LevelName() + "?", {"Save", "Don't Save", "Cancel"}, kSave,
-                    kCancel)) {
-        case kSave:
-            return SaveLevel(false);
-        case kDontSave:
-            return true;
-        default:
-            return false;
-    }
-}
-
-namespace {
-
-// A name typed without an extension gets the one of its kind of file.
-std::string WithExtension(const std::string& path, const char* extension) {
-    return fs::path(path).extension().empty() ? path + extension : path;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-    if (a.empty() || b.empty())
-        return false;
-    if (fs::path(a).lexically_normal() == fs::path(b).lexically_normal())
-        return true;
-    std::error_code ec;
-    return fs::equivalent(a, b, ec);
-}
-
-}  // namespace
-
-std::optional<std::string> frmEditor::ChooseSavePath(const char* filter, const char* extension,
-                                                     const std::string& current) {
-    std::string start = current;
-    for (;;) {
-        std::optional<std::string> chosen = CMD.ShowSave(filter, start);
-        if (!chosen || chosen->empty())
-            return std::nullopt;
-        std::string path = WithExtension(*chosen, extension);
-        std::error_code ec;
-        if (SameFile(path, current) || !fs::exists(path, ec))
-            return path;
-        enum { kReplace, kKeep };
-        if (CMD.Ask(fs::path(path).filename().string() + " already exists.\nReplace it?",
-                    {"Replace", "Don't Replace"}, kKeep, kKeep) == kReplace) {
-            return path;
-        }
-        start = path;
-    }
-}
-
-bool frmEditor::SaveLevel(bool askName) {
-    std::string path = EditorMapPath;
-    if (askName || path.empty()) {
-        std::optional<std::string> chosen = ChooseSavePath(kEditorMapFilter, ".vem", EditorMapPath);
-        if (!chosen)
-            return false;
-        path = *chosen;
-    }
-    try {
-        editor_->SaveEditorMap(path);
-    } catch (const std::exception& e) {
-        CMD.MessageBox(e.what());
-        return false;
-    }
-    EditorMapPath = path;
-    LevelMatchesFile();
-    editor_->lblPos = "Saved " + fs::path(path).filename().string();
-    return true;
 }
 
 // [SECTION] Commands
@@ -526,10 +422,23 @@ void frmEditor::mnuNahrat_Click() {
         std::optional<std::string> chosen = CMD.ShowOpen(kEditorMapFilter, EditorMapPath);
         if (!chosen || chosen->empty())
             return;
-        // A file that cannot be read is an error before anything changes.
-        editor_->LoadEditorMap(*chosen);
-        EditorMapPath = *chosen;
-        LevelMatchesFile();
+        OpenLevel(*chosen);
+    });
+}
+
+void frmEditor::mnuRecent_Click(int index) {
+    Command([&] {
+        if (index < 0 || size_t(index) >= recent_->Paths().size())
+            return;
+        const std::string path = recent_->Paths()[size_t(index)];
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec)) {
+            ForgetFile(path);
+            CMD.MessageBox(path + "\nis no longer there; it is taken off the recent files.");
+            return;
+        }
+        if (ConfirmDiscard())
+            OpenLevel(path);
     });
 }
 

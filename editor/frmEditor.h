@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Device.h"
 #include "platform/Dialogs.h"
@@ -24,6 +25,7 @@ namespace vimblo {
 class Editor;
 class LevelSnapshot;
 class MapCompiler;
+class RecentFiles;
 class ProgramLauncher;
 class Vimblo3D;
 
@@ -66,6 +68,8 @@ class EditorWindow {
     // file cannot be read or decoded.
     virtual uint32_t LoadPicture(const std::string& path) = 0;
     virtual void ReleasePicture(uint32_t picture) = 0;
+    // The levels of File > Recent, newest first (none: the item is greyed).
+    virtual void SetRecentFiles(const std::vector<std::string>& paths) = 0;
     // Gives a menu item its caption and greys it out (enabled false).
     virtual void SetMenuItem(const std::string& name, const std::string& caption, bool enabled) {
         (void)name, (void)caption, (void)enabled;
@@ -158,6 +162,18 @@ class frmEditor {
     // first Play and removed at unload.
     std::string PlayMapPath();
     void mnuKoniec_Click() { Form_QueryUnload(); }
+    // A level of File > Recent, by its place in RecentPaths(); a file that
+    // is gone is taken off the list with a message.
+    void mnuRecent_Click(int index);
+    const std::vector<std::string>& RecentPaths() const;
+
+    // The user's configuration folder, for the recent files and the
+    // autosave ("" keeps neither); set before Form_Load. Form_Load offers to
+    // recover an autosave that a run which did not end cleanly left there.
+    std::string ConfigFolder;
+    // The window is idle at tick `now` (ms): writes the autosave when the
+    // level has held unwritten changes for two minutes.
+    void Form_Idle(uint32_t now);
 
     // Events of the view, preview and texture boxes: button and position in
     // the box's pixels, as the window system codes them.
@@ -211,6 +227,15 @@ class frmEditor {
     bool ConfirmDiscard();
     // The normal save; true only when the file was written.
     bool SaveLevel(bool askName);
+    // Load's last step, for Load and Recent: the file becomes the level.
+    void OpenLevel(const std::string& path);
+    std::string UserFile(const char* name) const;
+    void ReadRecentFiles();
+    void RememberFile(const std::string& path);
+    void ForgetFile(const std::string& path);
+    void TellUserFileProblem(const std::string& what);
+    void DiscardAutosave();
+    void OfferRecovery();
     // The save dialog until the user picks a name or cancels: a bare name
     // gets `extension`, and an existing file other than `current` is only
     // taken when the user agrees to replace it.
@@ -225,8 +250,11 @@ class frmEditor {
     std::unique_ptr<Editor> editor_;
     std::unique_ptr<MapCompiler> compiler_;
     std::string playFolder_;
-    std::unique_ptr<LevelSnapshot> seen_;
-    bool modified_ = false;
+    // The level as its file holds it, and as the autosave last wrote it.
+    std::unique_ptr<LevelSnapshot> saved_, autosaved_;
+    std::unique_ptr<RecentFiles> recent_;
+    std::optional<uint32_t> autosaveStart_;
+    bool modified_ = false, recovered_ = false, userFileProblemTold_ = false;
     std::string title_ = kEditorCaption;
     bool loaded_ = false, ended_ = false, compiling_ = false, unloadPending_ = false;
 };

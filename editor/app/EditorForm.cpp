@@ -113,6 +113,24 @@ void EditorForm::Refresh() {
     form_.Refresh();
 }
 
+void EditorForm::SetRecentFiles(const std::vector<std::string>& paths) {
+    MenuItem& recent = form_.Menu("mnuRecent");
+    recent.Items.clear();
+    frmEditor* f = logic_;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        MenuItem item;
+        item.Name = Element("mnuRecent", int(i));
+        item.Caption = std::to_string(i + 1) + "  " + paths[i];
+        item.Click = [f, i] {
+            if (f)
+                f->mnuRecent_Click(int(i));
+        };
+        recent.Items.push_back(item);
+    }
+    recent.Enabled = !paths.empty();
+    form_.Refresh();
+}
+
 void EditorForm::SetMenuItem(const std::string& name, const std::string& caption, bool enabled) {
     MenuItem& item = form_.Menu(name);
     item.Caption = caption;

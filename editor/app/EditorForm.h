@@ -18,6 +18,7 @@ class EditorForm : public EditorWindow {
 
     void Show() override;
     void SetCaption(const std::string& caption) override { form_.SetCaption(caption); }
+    void SetRecentFiles(const std::vector<std::string>& paths) override;
     int ClientWidth() override { return form_.ClientWidth(); }
     int ClientHeight() override { return form_.ClientHeight(); }
     RenderTarget* PreviewTarget() override { return &form_.Picture("pic3D"); }

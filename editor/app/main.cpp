@@ -1,8 +1,10 @@
 // VimbloEditorSDK: the map editor's one window. An error at start-up (no
 // OpenGL 3.3 for the preview, say) is shown in a message box and ends the
 // program with exit code 1; errors of commands are shown and the editor goes on.
+#include <cstdlib>
 #include <memory>
 
+#include "editor/UserFiles.h"
 #include "editor/app/EditorForm.h"
 #include "editor/frmEditor.h"
 #include "engine/modVimblo3D.h"
@@ -31,11 +33,16 @@ int Run(SdlPump& pump) {
     frmEditor editor(engine, window, dialogs);
     SpawnLauncher launcher;
     editor.launcher = &launcher;
+    // Settings and the autosave live in the user's configuration folder,
+    // never beside the program.
+    editor.ConfigFolder = EditorConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
     window.Attach(editor);
     editor.Form_Load();
+    SdlClock clock;
     while (!editor.Ended()) {
         pump.WaitEvents(10);
         pump.DoEvents();
+        editor.Form_Idle(clock.GetTickCount());
     }
     return 0;
 }

@@ -54,6 +54,7 @@ constexpr int kFileMenuX = 15, kFileMenuY = 9;
 // Items of "File": New, Load, Recent, Save, Save As, Compile, Play, a separator, Quit.
 constexpr int kLoadY = 43, kRecentY = 60, kSaveY = 77, kSaveAsY = 94, kCompileY = 111;
 constexpr int kQuitY = 149;
+constexpr int kRecentItemX = 220;                      // the first item of File > Recent
 constexpr int kDialogNameX = 200, kDialogNameY = 226;  // the file name field
 // Editor point to pixel in a view 191 pixels wide: scale 9.55, origin at 10 units.
 int ViewPixel(int unit) {
@@ -323,6 +324,52 @@ TEST_F(EditorProgram, TheCloseBoxAsksBeforeUnsavedWorkIsLostAndSaveTakesABareNam
     // File > Quit with nothing unsaved ends the editor without a question.
     MenuCommand(kQuitY);
     EXPECT_EQ(WaitExit(), 0) << Output();
+}
+
+TEST_F(EditorProgram, RecentFilesAndTheAutosaveLiveInTheUsersConfigurationFolder) {
+    fs::copy_file(bin_ / "Editor.cfg", dir_ / "Editor.cfg");
+    Start();
+    Click(kAddX, kAddY);
+    Xdo("windowfocus --sync " + window_);
+    Xdo("key ctrl+s");
+    ASSERT_FALSE(FindWindow("Save As").empty()) << "Ctrl+S opened no dialog";
+    Xdo("type --delay 15 First");
+    Pause();
+    Xdo("key Return");
+    const std::string first = (dir_ / "First.vem").string();
+    ASSERT_FALSE(FindWindow(Pattern("First.vem - " + std::string(kCaption))).empty()) << Output();
+    MenuCommand(kQuitY);
+    ASSERT_EQ(WaitExit(), 0) << Output();
+    const fs::path settings = config_ / "vimblo";
+    const std::string line = first + "\n";
+    EXPECT_EQ(ReadWholeFile((settings / "recent.txt").string()),
+              std::vector<uint8_t>(line.begin(), line.end()));
+    EXPECT_FALSE(fs::exists(settings / "autosave.vem")) << "a clean end left an autosave";
+    EXPECT_FALSE(fs::exists(dir_ / "recent.txt"));
+
+    // A run that did not end cleanly left the demo level as its autosave of
+    // First.vem: the next start offers it, and Enter recovers it.
+    fs::copy_file(bin_ / "Demo.vem", settings / "autosave.vem");
+    std::ofstream(settings / "autosave.txt") << first << "\n";
+    Start();
+    AnswerSaveChanges("Return");
+    const std::string recovered = "First.vem * - " + std::string(kCaption);
+    ASSERT_FALSE(FindWindow(Pattern(recovered)).empty()) << "no recovered level";
+    Image shown = Screenshot("frmEditor");
+    EXPECT_GT(Count(shown, kView[0], White), 2000) << "the demo level's outlines do not show";
+
+    // File > Recent > First.vem, after "Don't Save": the saved level again.
+    Click(kFileMenuX, kFileMenuY);
+    MoveTo(kFileMenuX + 15, kRecentY);
+    Pause();
+    Click(kRecentItemX, kRecentY);
+    AnswerSaveChanges(nullptr);
+    ASSERT_FALSE(FindWindow(Pattern("First.vem - " + std::string(kCaption))).empty())
+        << "Recent did not open First.vem";
+    EXPECT_EQ(ReadEditorMap(first).Header.BufferCount, 1);
+    MenuCommand(kQuitY);
+    EXPECT_EQ(WaitExit(), 0) << Output();
+    EXPECT_FALSE(fs::exists(settings / "autosave.vem"));
 }
 
 TEST_F(EditorProgram, CompilesTheDemoLevelIntoAMapTheGameTakes) {

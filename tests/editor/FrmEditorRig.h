@@ -55,6 +55,8 @@ class FakeWindow : public EditorWindow {
         return next_++;
     }
     void ReleasePicture(uint32_t) override {}
+    std::vector<std::string> Recent;
+    void SetRecentFiles(const std::vector<std::string>& paths) override { Recent = paths; }
     struct MenuState {
         std::string Caption;
         bool Enabled = true;

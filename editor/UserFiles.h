@@ -1,0 +1,48 @@
+// What the editor keeps for its user outside the program folder: the folder
+// itself ($XDG_CONFIG_HOME/vimblo, else ~/.config/vimblo), the list of levels
+// last loaded or saved, and the autosave of a modified level.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vimblo {
+
+// The editor's configuration folder from the environment's XDG_CONFIG_HOME
+// and HOME (either may be null); "" when neither names an absolute folder.
+std::string EditorConfigFolder(const char* xdgConfigHome, const char* home);
+
+// The last levels loaded or saved, newest first, at most kMaxFiles, one path
+// a line in a text file written whole (atomically) at every change.
+class RecentFiles {
+  public:
+    static constexpr size_t kMaxFiles = 8;
+    // `file` "" keeps the list in memory only.
+    explicit RecentFiles(std::string file) : file_(std::move(file)) {}
+
+    // Reads the file; a missing one is an empty list. An unreadable file is
+    // a VimbloError and leaves the list empty.
+    void Read();
+    // Puts `path` first (once); throws VimbloError when the file cannot be
+    // written, with the list changed in memory all the same.
+    void Add(const std::string& path);
+    void Remove(const std::string& path);
+    const std::vector<std::string>& Paths() const { return paths_; }
+
+  private:
+    void Write() const;
+    std::string file_;
+    std::vector<std::string> paths_;
+};
+
+// Every two minutes while the level holds changes that neither a save nor
+// an autosave wrote, the level goes to autosave.vem in the configuration
+// folder, its own file's path beside it in autosave.txt.
+constexpr uint32_t kAutosaveIntervalMs = 2 * 60 * 1000;
+constexpr const char* kAutosaveName = "autosave.vem";
+constexpr const char* kAutosavePathName = "autosave.txt";
+constexpr const char* kRecentName = "recent.txt";
+
+}  // namespace vimblo

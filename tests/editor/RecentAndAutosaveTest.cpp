@@ -1,0 +1,226 @@
+// What the editor keeps in the user's configuration folder: where that folder
+// is, the recent files (the last eight, kept across runs, a vanished file
+// dropped with a message), and the autosave on a scripted clock with its
+// recovery at the next start.
+#include <gtest/gtest.h>
+
+#include "editor/LevelSnapshot.h"
+#include "editor/UserFiles.h"
+#include "tests/editor/FrmEditorRig.h"
+
+using namespace vimblo;
+using namespace vimblo::test;
+
+namespace {
+
+TEST(EditorConfigFolder, XdgConfigHomeElseTheHomeFoldersDotConfig) {
+    struct Case {
+        const char *xdg, *home, *folder;
+    } cases[] = {
+        {"/cfg", "/home/u", "/cfg/vimblo"},
+        {nullptr, "/home/u", "/home/u/.config/vimblo"},
+        {"", "/home/u", "/home/u/.config/vimblo"},
+        {"relative/cfg", "/home/u", "/home/u/.config/vimblo"},  // relative: ignored
+        {nullptr, nullptr, ""},
+        {nullptr, "relative", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + " " + (c.home ? c.home : "(unset)"));
+        EXPECT_EQ(EditorConfigFolder(c.xdg, c.home), c.folder);
+    }
+}
+
+class UserFilesTest : public FrmEditorTest {
+  protected:
+    // The editor with its configuration folder (not made yet) in `config`.
+    void StartWithConfig() {
+        frm = std::make_unique<frmEditor>(engine, window, dialogs);
+        frm->ConfigFolder = UserFile("");
+        frm->Form_Load();
+        frm->Form_Paint();
+    }
+    std::string UserFile(const std::string& name) {
+        return fs::path(config.Path()) / "vimblo" / name;
+    }
+    // A crash: the editor goes without its unload.
+    void Crash() { frm.reset(); }
+    std::string SaveAs(const std::string& name) {
+        const std::string path = folder / name;
+        dialogs.Answers = {path};
+        frm->mnuUlozitAko_Click();
+        return path;
+    }
+
+    TempDir config;
+};
+
+// ---- recent files ------------------------------------------------------------------
+
+TEST_F(UserFilesTest, TheLastEightLevelsNewestFirstKeptAcrossRunsOutsideTheProgramFolder) {
+    StartWithConfig();
+    std::vector<std::string> saved;
+    for (int i = 0; i < 10; ++i)
+        saved.push_back(SaveAs("level" + std::to_string(i) + ".vem"));
+    // Loading an older one puts it first, once.
+    dialogs.Answers = {saved[5]};
+    frm->mnuNahrat_Click();
+    const std::vector<std::string> expected = {saved[5], saved[9], saved[8], saved[7],
+                                               saved[6], saved[4], saved[3], saved[2]};
+    EXPECT_EQ(frm->RecentPaths(), expected);
+    EXPECT_EQ(window.Recent, expected);
+    frm->Form_Unload();
+
+    StartWithConfig();
+    EXPECT_EQ(frm->RecentPaths(), expected);
+    EXPECT_EQ(window.Recent, expected);
+    EXPECT_TRUE(fs::exists(UserFile(kRecentName)));
+    EXPECT_FALSE(fs::exists(folder / kRecentName));
+}
+
+TEST_F(UserFilesTest, ARecentLevelOpensAfterTheQuestionAndAVanishedOneIsDropped) {
+    StartWithConfig();
+    const std::string kept = SaveAs("kept.vem");
+    frm->cmdPridaj_Click();
+    const std::string gone = SaveAs("gone.vem");
+    fs::remove(gone);
+    ASSERT_EQ(frm->RecentPaths(), (std::vector<std::string>{gone, kept}));
+
+    frm->mnuRecent_Click(0);
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_NE(dialogs.Messages[0].find(gone), std::string::npos) << dialogs.Messages[0];
+    EXPECT_EQ(frm->RecentPaths(), std::vector<std::string>{kept});
+    EXPECT_EQ(window.Recent, std::vector<std::string>{kept});
+    EXPECT_EQ(ed().NumBuffers, 1);  // the level is left alone
+
+    frm->cmdPridaj_Click();
+    dialogs.Choices = {kCancel};
+    frm->mnuRecent_Click(0);
+    EXPECT_EQ(ed().NumBuffers, 2);
+    dialogs.Choices = {kDontSave};
+    frm->mnuRecent_Click(0);
+    EXPECT_EQ(ed().NumBuffers, 0);
+    EXPECT_EQ(frm->EditorMapPath, kept);
+    EXPECT_FALSE(frm->Modified());
+    ASSERT_EQ(dialogs.Questions.size(), 2u);
+}
+
+TEST_F(UserFilesTest, AConfigurationFolderThatCannotBeWrittenIsToldOnceAndSavesGoOn) {
+    WriteBytes(fs::path(config.Path()) / "vimblo", {'x'});  // a file where the folder goes
+    StartWithConfig();
+    const std::string a = SaveAs("a.vem");
+    const std::string b = SaveAs("b.vem");
+    EXPECT_TRUE(fs::exists(a));
+    EXPECT_TRUE(fs::exists(b));
+    EXPECT_FALSE(frm->Modified());
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_NE(dialogs.Messages[0].find("vimblo"), std::string::npos) << dialogs.Messages[0];
+    EXPECT_EQ(frm->RecentPaths(), (std::vector<std::string>{b, a}));  // for this run
+}
+
+// ---- autosave ------------------------------------------------------------------------
+
+TEST_F(UserFilesTest, AutosaveComesTwoMinutesAfterAChangeThatNothingWrote) {
+    struct Case {
+        const char* name;
+        uint32_t start;
+    } cases[] = {{"ticks from 1000", 1000}, {"ticks wrapping past 2^32", 0xFFFF0000u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(UserFile(""));
+        fs::remove(folder / "level.vem");
+        StartWithConfig();
+        const std::string level = SaveAs("level.vem");
+        ASSERT_EQ(frm->EditorMapPath, level);
+        const uint32_t t = c.start;
+        frm->Form_Idle(t);
+        frm->Form_Idle(t + 10 * kAutosaveIntervalMs);
+        EXPECT_FALSE(fs::exists(UserFile(kAutosaveName))) << "an unmodified level was autosaved";
+
+        frm->cmdPridaj_Click();
+        frm->Form_Idle(t + 1);  // the interval starts
+        frm->Form_Idle(t + kAutosaveIntervalMs);
+        EXPECT_FALSE(fs::exists(UserFile(kAutosaveName))) << "written early";
+        frm->Form_Idle(t + 1 + kAutosaveIntervalMs);
+        ASSERT_TRUE(fs::exists(UserFile(kAutosaveName)));
+        EditorMap autosaved = ReadEditorMap(UserFile(kAutosaveName));
+        EXPECT_EQ(autosaved.Header.BufferCount, 1);
+        const std::string note = level + "\n";
+        EXPECT_EQ(ReadBytes(UserFile(kAutosavePathName)),
+                  std::vector<uint8_t>(note.begin(), note.end()));
+        EXPECT_EQ(ReadEditorMap(level).Header.BufferCount, 0) << "the level's own file changed";
+        EXPECT_TRUE(frm->Modified());
+
+        // Nothing new: nothing written; a new change starts a new interval.
+        fs::remove(UserFile(kAutosaveName));
+        frm->Form_Idle(t + 10 * kAutosaveIntervalMs);
+        EXPECT_FALSE(fs::exists(UserFile(kAutosaveName)));
+        frm->cmdPridaj_Click();
+        frm->Form_Idle(t + 10 * kAutosaveIntervalMs + 5);
+        frm->Form_Idle(t + 11 * kAutosaveIntervalMs + 5);
+        EXPECT_EQ(ReadEditorMap(UserFile(kAutosaveName)).Header.BufferCount, 2);
+
+        // A save leaves nothing to recover; so does a clean end.
+        frm->mnuUlozit_Click();
+        EXPECT_FALSE(fs::exists(UserFile(kAutosaveName)));
+        frm->cmdPridaj_Click();
+        frm->Form_Idle(t);
+        frm->Form_Idle(t + kAutosaveIntervalMs);
+        ASSERT_TRUE(fs::exists(UserFile(kAutosaveName)));
+        dialogs.Choices = {kDontSave};
+        frm->cmdKoniec_Click();
+        EXPECT_TRUE(frm->Ended());
+        EXPECT_FALSE(fs::exists(UserFile(kAutosaveName)));
+        EXPECT_FALSE(fs::exists(UserFile(kAutosavePathName)));
+    }
+}
+
+TEST_F(UserFilesTest, TheStartAfterACrashOffersTheAutosaveAndRecoverBringsItBack) {
+    StartWithConfig();
+    const std::string level = SaveAs("room.vem");
+    frm->cmdPridaj_Click();
+    frm->cmdPridaj_Click();
+    frm->Form_Idle(0);
+    frm->Form_Idle(kAutosaveIntervalMs);
+    const LevelSnapshot before(ed());
+    Crash();
+
+    dialogs.Choices = {0};  // Recover
+    StartWithConfig();
+    ASSERT_EQ(dialogs.Questions.size(), 1u);
+    EXPECT_EQ(dialogs.Questions[0].Text,
+              "The editor did not close normally.\nRecover the unsaved changes to room.vem?");
+    EXPECT_EQ(dialogs.Questions[0].Buttons, (std::vector<std::string>{"Recover", "Discard"}));
+    EXPECT_TRUE(before.Matches(ed()));
+    EXPECT_EQ(frm->EditorMapPath, level);
+    EXPECT_TRUE(frm->Modified());
+    EXPECT_EQ(window.Caption, std::string("room.vem * - ") + kEditorCaption);
+    // Until it is saved the autosave stays, in case of a second crash.
+    Crash();
+    EXPECT_TRUE(fs::exists(UserFile(kAutosaveName)));
+
+    dialogs.Choices = {1};  // Discard
+    StartWithConfig();
+    EXPECT_EQ(ed().NumBuffers, 0);
+    EXPECT_FALSE(frm->Modified());
+    EXPECT_FALSE(fs::exists(UserFile(kAutosaveName)));
+    frm->Form_Unload();
+    dialogs.Questions.clear();
+    StartWithConfig();
+    EXPECT_TRUE(dialogs.Questions.empty()) << "asked with nothing to recover";
+}
+
+TEST_F(UserFilesTest, AnUnreadableAutosaveIsReportedAndKeptAside) {
+    fs::create_directories(UserFile(""));
+    WriteBytes(UserFile(kAutosaveName), {'j', 'u', 'n', 'k'});
+    dialogs.Choices = {0};
+    StartWithConfig();
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_NE(dialogs.Messages[0].find("kept as"), std::string::npos) << dialogs.Messages[0];
+    EXPECT_EQ(ReadBytes(UserFile(kAutosaveName) + ".bad"),
+              (std::vector<uint8_t>{'j', 'u', 'n', 'k'}));
+    EXPECT_EQ(ed().NumBuffers, 0);
+    EXPECT_FALSE(frm->Modified());
+    EXPECT_EQ(window.Caption, kEditorCaption);
+}
+
+}  // namespace
