@@ -333,6 +333,7 @@ TEST_F(EditorProgram, RecentFilesAndTheAutosaveLiveInTheUsersConfigurationFolder
     Xdo("windowfocus --sync " + window_);
     Xdo("key ctrl+s");
     ASSERT_FALSE(FindWindow("Save As").empty()) << "Ctrl+S opened no dialog";
+    Screenshot("SaveDialog");  // painted and taking input
     Xdo("type --delay 15 First");
     Pause();
     Xdo("key Return");
