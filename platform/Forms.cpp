@@ -608,7 +608,7 @@ void Form::HandleKeyDown(const SDL_Event& e) {
     if (keyFocus_ && keyFocus_->KeyDown) {
         uint8_t vk = VirtualKeyOfScanCode(sc);
         if (vk) {
-            pump_.Post([h = keyFocus_->KeyDown, vk, shift = ShiftState()] { h(vk, shift); });
+            pump_.Post([h = keyFocus_->KeyDown, vk, shift] { h(vk, shift); });
         }
     }
 }
