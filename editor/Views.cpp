@@ -1,3 +1,6 @@
+// [SECTION] Drawing the views   mapping, outlines, DrawView
+// [SECTION] Mouse editing       the grid cursor, picking, dragging
+// [SECTION] Zoom and fit
 // The three orthographic views: which axes each shows, the mapping to pixels,
 // drawing, the full redraw, and editing with the mouse (grid cursor, vertex
 // and buffer drags, entity moves, panning, picking).
@@ -51,6 +54,8 @@ int16_t PixelCoordinate(float value) {
 }
 
 }  // namespace
+
+// [SECTION] Drawing the views
 
 Editor::Pixel Editor::MapToView(int v, float h, float u) const {
     int baseH = int(ViewOffsetH[v]) + int(ViewHalfExtent[v]);
@@ -127,6 +132,8 @@ void Editor::RedrawAll() {
     BuildPreview();
     DrawPreview();
 }
+
+// [SECTION] Mouse editing
 
 void Editor::SetCursorFromMouse(int v, float x, float y) {
     CursorView = v;
@@ -335,6 +342,8 @@ void Editor::PickNearest(int v) {
 }  // namespace vimblo
 
 namespace vimblo {
+
+// [SECTION] Zoom and fit
 
 void Editor::ZoomView(int v, int notches, float x, float y) {
     const float old = ViewScale[size_t(v)];

@@ -1,3 +1,9 @@
+// [SECTION] Bounds         the margins every test keeps to
+// [SECTION] Projection     vertices on screen, in float as the device does
+// [SECTION] Planes, extents and edges
+// [SECTION] A quad's shape
+// [SECTION] The coarse depth buffer   occluders in, occludees tested
+// [SECTION] Cull           the steps of a frame
 #include "engine/OcclusionCuller.h"
 
 #include <algorithm>
@@ -12,6 +18,8 @@
 namespace vimblo {
 
 namespace {
+
+// [SECTION] Bounds
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // The unit roundoff of float, in which the device transforms and interpolates.
@@ -45,6 +53,8 @@ constexpr int kTile = OcclusionCuller::kTileSize;
 // Quads smaller than this on screen (pixels, in x or in y) are no
 // occluders: they cover few tiles whole, if any, for what they cost.
 constexpr double kMinOccluderSize = 2 * kTile;
+
+// [SECTION] Projection
 
 // The view-projection and the viewport, with the entries' absolute values
 // for the error bounds.
@@ -127,6 +137,8 @@ int CeilOf(double v) {
     const int i = int(v);
     return i + (double(i) < v);
 }
+
+// [SECTION] Planes, extents and edges
 
 // d = A x + B y + C over the screen (pixels, y up), and a bound on how far
 // the device's own evaluation may stray from it.
@@ -222,6 +234,8 @@ struct XBound {
     double At0, PerRow;
 };
 
+// [SECTION] A quad's shape
+
 Transform TransformOf(const Matrix& viewProjection, int width, int height) {
     Transform transform;
     for (int r = 0; r < 4; ++r) {
@@ -291,6 +305,8 @@ void FillShape(const BufferVertex* v, const Transform& transform, QuadShape& q) 
 }
 
 }  // namespace
+
+// [SECTION] The coarse depth buffer
 
 // A convex polygon of one quad (a triangle, or both when they make one):
 // the pixel centres of row j (FirstRow..LastRow) inside all its edges by the
@@ -387,6 +403,8 @@ bool OcclusionCuller::Hidden(const Occludee& e) const {
     }
     return true;
 }
+
+// [SECTION] Cull
 
 // As an occludee: the pixel centres its triangles could cover (its
 // bounding rectangle grown by the margin), and the least depth it

@@ -1,3 +1,9 @@
+// [SECTION] Shaders and helpers
+// [SECTION] Creating the device   the back buffer, the programs, the defaults
+// [SECTION] State                 binding, render states, transforms, material
+// [SECTION] Vertex buffers and primitives
+// [SECTION] Textures and meshes   (array textures: GlDeviceArrays.cpp)
+// [SECTION] Scenes                clear, present, read back, release
 #include "platform/GlDevice.h"
 
 #include <epoxy/gl.h>
@@ -10,6 +16,8 @@
 #include "records/Error.h"
 
 namespace vimblo {
+
+// [SECTION] Shaders and helpers
 
 namespace {
 
@@ -99,6 +107,8 @@ std::string Num(uint64_t v) {
 }
 
 }  // namespace
+
+// [SECTION] Creating the device
 
 void GlDevice::RequireCreated(const char* operation) const {
     if (!created_)
@@ -232,6 +242,8 @@ Image GlDevice::DecodeImageFile(const std::string& path) {
 MeshData GlDevice::DecodeMeshFile(const std::string& path) {
     return LoadMeshFile(path);
 }
+
+// [SECTION] State
 
 void GlDevice::Bind() {
     MakeCurrent();
@@ -393,6 +405,8 @@ void GlDevice::SetMaterial(const Material& material) {
     colourDirty_ = true;
 }
 
+// [SECTION] Vertex buffers and primitives
+
 VertexBufferHandle GlDevice::CreateVertexBuffer(uint32_t length, uint32_t, uint32_t vertexFormat,
                                                 uint32_t) {
     RequireCreated("CreateVertexBuffer");
@@ -505,6 +519,8 @@ void GlDevice::DrawPrimitive(uint32_t primitiveType, uint32_t startVertex,
     glBindVertexArray(vb.vertexArray);
     glDrawArrays(mode, GLint(startVertex), GLsizei(vertices));
 }
+
+// [SECTION] Textures and meshes
 
 TextureHandle GlDevice::CreateTexture(const Image& image) {
     RequireCreated("CreateTexture");
@@ -623,6 +639,8 @@ void GlDevice::DrawSubset(MeshHandle mesh, int subset) {
     glBindVertexArray(p.vertexArray);
     glDrawElements(GL_TRIANGLES, p.indexCount, GL_UNSIGNED_INT, nullptr);
 }
+
+// [SECTION] Scenes
 
 void GlDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t) {
     RequireCreated("Clear");

@@ -2,6 +2,9 @@
 // with good, short, missing and unreadable libraries, the resize rules, the
 // Load, Save and Compile commands with their dialogs and messages, the unload
 // that writes "Editor.cfg"; the Edit menu and the keys, and Play.
+//
+// Sections, each after a "// ---- name" line: the fakes; start-up and
+// unload; resize; Load and Save; Compile; the Edit menu, the keys and Play.
 #include "editor/frmEditor.h"
 
 #include "editor/modCompile.h"

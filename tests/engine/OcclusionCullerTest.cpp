@@ -1,6 +1,9 @@
 // The occlusion culler: which batched quads it finds hidden behind others,
 // on scenes placed in window pixels, and against a per-pixel reference
 // rasteriser on random scenes of walls and floors.
+//
+// [SECTION] Scenes placed in window pixels
+// [SECTION] A per-pixel reference on random scenes
 #include "engine/OcclusionCuller.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +24,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
+
+// [SECTION] Scenes placed in window pixels
 
 // The engine's projection (near 1, far 10000), the camera at the origin
 // looking along +z.
@@ -318,6 +323,8 @@ TEST(OcclusionCuller, AQuadOutsideTheBatchIsAnError) {
     culler.Cull(s.viewProjection, s.width, s.height, s.batch, {0}, hidden);
     EXPECT_EQ(hidden, Flags({0}));
 }
+
+// [SECTION] A per-pixel reference on random scenes
 
 // A small seeded generator, the same on every platform.
 class Random {

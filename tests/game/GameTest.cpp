@@ -1,3 +1,6 @@
+// [SECTION] GameFrame: the timing of a pass
+// [SECTION] StartUp and LoadMap
+// [SECTION] The player's steps: keys, shots, the camera, jumps
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -16,6 +19,8 @@ using test::Actor;
 using test::Floor;
 using test::GameRig;
 using test::MakeMap;
+
+// [SECTION] GameFrame: the timing of a pass
 
 TEST(GameFrame, TimingRule) {
     struct Step {
@@ -103,6 +108,8 @@ TEST(GameFrame, LastTickIsTheSecondReading) {
     EXPECT_EQ(game.GameFrame(), PassResult::Skipped);
     EXPECT_EQ(game.LastTick, 2001u);
 }
+
+// [SECTION] StartUp and LoadMap
 
 TEST(StartUp, PlayerAndEnemyEntries) {
     EntityRecord stored = Actor(6, 7, 8);
@@ -302,6 +309,8 @@ TEST(LoadMap, MissingOrShortFileNamesTheFile) {
         EXPECT_NE(std::string(e.what()).find(rig.mapFile), std::string::npos);
     }
 }
+
+// [SECTION] The player's steps: keys, shots, the camera, jumps
 
 // The player steps, seen on a map without quads: the player floats in the
 // open, falling, which does not affect its horizontal velocity.
