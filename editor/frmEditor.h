@@ -199,7 +199,6 @@ class frmEditor {
     void SetOutlineColour(uint32_t colour);
 
     Editor& Model() { return *editor_; }
-    MapCompiler& Compiler() { return *compiler_; }
 
   private:
     class WindowPictures;

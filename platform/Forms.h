@@ -171,7 +171,6 @@ class Form : public GlTarget, public WindowEventSink {
 
     void Show();
     void Hide();
-    bool IsShown() const { return shown_; }
     void Minimise();
     // Brings the window to the front with the keyboard focus.
     void Activate();
@@ -244,8 +243,6 @@ class Form : public GlTarget, public WindowEventSink {
     // For dialogs of the platform layer: ImGui drawing of their own inside
     // the form's frame, after the controls.
     std::function<void()> DrawExtra;
-    // The height of the menu bar above the client area (0 without menus).
-    int MenuBarHeight() const { return menuBarHeight_; }
 
     // WindowEventSink
     void HandleEvent(const SDL_Event& event) override;

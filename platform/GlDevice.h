@@ -31,9 +31,6 @@ class GlDevice : public Device {
     void Create(RenderTarget* target, int width, int height) override;
     int BackBufferWidth() const override { return width_; }
     int BackBufferHeight() const override { return height_; }
-    // The GL texture holding the back buffer (row 0 at the bottom), for
-    // targets that show it inside a window of their own; 0 before Create.
-    uint32_t BackBufferTexture() const { return colour_; }
 
     void SetRenderState(uint32_t state, uint32_t value) override;
     void SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;

@@ -73,7 +73,6 @@ class SdlMouse : public Mouse {
 class SdlCursor : public Cursor {
   public:
     void ShowCursor(bool show) override;
-    int DisplayCount() const { return count_; }
 
   private:
     int count_ = 0;
@@ -117,7 +116,6 @@ class SdlPump : public MessagePump {
 
     void PushModal(uint32_t windowId) { modal_.push_back(windowId); }
     void PopModal(uint32_t windowId);
-    bool HasModal() const { return !modal_.empty(); }
 
   private:
     std::map<uint32_t, WindowEventSink*> sinks_;
