@@ -24,11 +24,7 @@ std::vector<uint8_t> Editor::LevelBytes() const {
 }
 
 bool Editor::CommitStep(const std::string& label) {
-    if (!history.Record(label, LevelBytes()))
-        return false;
-    if (LevelChanged)
-        LevelChanged();
-    return true;
+    return history.Record(label, LevelBytes());
 }
 
 void Editor::ResetHistory() {
@@ -54,8 +50,6 @@ void Editor::RestoreLevel(const std::vector<uint8_t>& level) {
     }
     Dragging = kFalse;
     RedrawAll();
-    if (LevelChanged)
-        LevelChanged();
 }
 
 void Editor::Undo() {

@@ -14,7 +14,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -213,8 +212,6 @@ class Editor {
     // Every change to the level is one step of the history, named for the
     // command ("Move Vertex"); a drag is one step from press to release.
     History history;
-    // Called after every recorded step, undo and redo: the level changed.
-    std::function<void()> LevelChanged;
 
     // The level as Save writes it, and as the history keeps it.
     std::unique_ptr<EditorMap> SavedForm() const;

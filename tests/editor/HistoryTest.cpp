@@ -272,18 +272,6 @@ TEST_F(HistoryTest, LoadStartsAFreshHistoryAndSelectionsPastTheCountAreDropped) 
     EXPECT_EQ(ed->SelectedIndex, 0);
 }
 
-TEST_F(HistoryTest, EveryStepUndoAndRedoTellsTheLevelChanged) {
-    TwoBuffersAndEntities();
-    int changes = 0;
-    ed->LevelChanged = [&] { ++changes; };
-    ed->AddBuffer();
-    ed->Undo();
-    ed->Redo();
-    ed->Undo();
-    ed->Undo();  // nothing left: no change
-    EXPECT_EQ(changes, 4);
-}
-
 // ---- delete and duplicate -------------------------------------------------
 
 TEST_F(HistoryTest, DeleteShiftsTheLaterSlotsDownSoTheLevelIsAsIfNeverAdded) {
