@@ -223,7 +223,13 @@ frmEditor::frmEditor(Vimblo3D& engine, EditorWindow& window, Dialogs& dialogs)
     };
 }
 
-frmEditor::~frmEditor() = default;
+frmEditor::~frmEditor() {
+    // The play-test map goes with the editor, unloaded or not.
+    if (!playFolder_.empty()) {
+        std::error_code ec;
+        fs::remove_all(playFolder_, ec);
+    }
+}
 
 std::string frmEditor::ConfigPath() const {
     return (fs::path(engine_.ProgramFolder) / kEditorConfigName).string();

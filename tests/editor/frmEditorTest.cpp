@@ -427,6 +427,11 @@ TEST_F(FrmEditorTest, APlayTheCompilerRefusesShowsWhyAndStartsNothing) {
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_EQ(dialogs.Messages[0].rfind("Compiling Not Finished !", 0), 0u);
     EXPECT_NE(dialogs.Messages[0].find("no buffers"), std::string::npos) << dialogs.Messages[0];
+    // The folder made for the map goes with the editor, even without an unload.
+    const fs::path made = fs::path(frm->PlayMapPath()).parent_path();
+    EXPECT_TRUE(fs::exists(made));
+    frm.reset();
+    EXPECT_FALSE(fs::exists(made));
 }
 
 }  // namespace
