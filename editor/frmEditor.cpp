@@ -7,6 +7,7 @@
 // [SECTION] Box events    views, preview, texture pane
 #include "editor/frmEditor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -50,8 +51,8 @@ FormLayout frmEditor::Layout() {
     f.HeightTwips = 6510;
     f.Resizable = true;
     f.MinimiseButton = true;
-    // Frames come before what they hold; picProcess comes after the tools it
-    // covers, so that it lies on top of them while it is shown.
+    // Frames come before what they hold; picProcess comes last, so that it
+    // lies on top of the tools (and, widened, of the views) while it is shown.
     f.Controls = {
         control("picTextury(0)", kBox, "", {7800, 0, 1575, 1575}),
         control("picTextury(1)", kBox, "", {7800, 1560, 1575, 1575}),
@@ -65,11 +66,11 @@ FormLayout frmEditor::Layout() {
         control("cmdKoniec", kButton, "frmTools", {120, 5760, 1335, 495}, "Koniec"),
         control("cmdPridaj", kButton, "frmTools", {120, 480, 1335, 495}, "Add Buffer"),
         control("lblPos", ControlKind::kLabel, "frmTools", {120, 240, 1455, 255}),
-        control("picProcess", kBox, "frmTools", {0, 120, 1575, 6255}),
         control("pic2D(0)", kBox, "", {1800, 120, 2655, 2895}),
         control("pic3D", kBox, "", {4920, 120, 2655, 2895}),
         control("pic2D(1)", kBox, "", {1800, 3480, 2655, 2895}),
         control("pic2D(2)", kBox, "", {4920, 3480, 2655, 2895}),
+        control("picProcess", kBox, "frmTools", {0, 120, 1575, 6255}),
     };
     for (ControlLayout& c : f.Controls) {
         if (c.Name == "lblPos")
@@ -158,6 +159,11 @@ PixelRect Designed(const FormLayout& design, const std::string& name) {
     throw VimbloError("frmEditor has no control named " + name);
 }
 
+// A line of the label's text, and how much wider than designed the progress
+// box gets at most: room for its longest lines.
+constexpr int kLabelLine = 15;
+constexpr int kProcessGrowth = 95;
+
 // Half of the room left for the views, to 16 bits with ties to even; nothing
 // when it does not fit.
 std::optional<int> Half(int room) {
@@ -185,6 +191,21 @@ std::optional<EditorArrangement> ArrangeEditor(const FormLayout& design, int wid
     r.pic3D = {a + 130, Designed(design, "pic3D").Top, a, b};
     r.pic2D[2] = {a + 130, b + 18, a, b};
     r.TextureLeft = width - 110;
+
+    const int taller = std::max(0, height - TwipsToPixels(design.HeightTwips));
+    const int wider = std::max(0, width - TwipsToPixels(design.WidthTwips));
+    const int labelGrowth = std::min(taller, 2 * kLabelLine);
+    r.frmTools = Designed(design, "frmTools");
+    r.frmTools.Height += taller;
+    r.lblPos = Designed(design, "lblPos");
+    r.lblPos.Height += labelGrowth;
+    r.cmdPridaj = Designed(design, "cmdPridaj");
+    r.cmdPridaj.Top += labelGrowth;
+    r.cmdKoniec = Designed(design, "cmdKoniec");
+    r.cmdKoniec.Top += taller;
+    r.picProcess = Designed(design, "picProcess");
+    r.picProcess.Height += taller;
+    r.picProcess.Width += std::min(wider, kProcessGrowth);
     return r;
 }
 
@@ -322,6 +343,13 @@ void frmEditor::Form_Resize(int width, int height) {
         editor_->ViewHeight[size_t(v)] = r->pic2D[size_t(v)].Height;
     }
     window_.MoveControl("pic3D", r->pic3D);
+    for (auto [name, bounds] : {std::pair{"frmTools", r->frmTools},
+                                {"lblPos", r->lblPos},
+                                {"cmdPridaj", r->cmdPridaj},
+                                {"cmdKoniec", r->cmdKoniec},
+                                {"picProcess", r->picProcess}}) {
+        window_.MoveControl(name, bounds);
+    }
     PixelRect frame = Designed(design_, "fraTextury");
     window_.MoveControl("fraTextury", {r->TextureLeft, frame.Top, frame.Width, frame.Height});
     for (int i = 0; i < 3; ++i) {

@@ -81,6 +81,12 @@ struct EditorArrangement {
     std::array<PixelRect, 3> pic2D;
     PixelRect pic3D;
     int TextureLeft = 0;  // fraTextury and picTextury(0..2)
+    // The tools column past the design size: a taller window lengthens the
+    // column, the progress box and the label (to three lines, with Add
+    // Buffer below it), and puts Koniec at the bottom; a wider one widens
+    // the progress box, shown over the views while a compile runs. At the
+    // design size or smaller they are as designed.
+    PixelRect frmTools, lblPos, cmdPridaj, cmdKoniec, picProcess;
 };
 // Nothing when the area is too small for the rules (narrower than 250 or
 // lower than 28 pixels).

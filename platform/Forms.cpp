@@ -902,10 +902,29 @@ void Form::DrawLabel(Label& l) {
     float y = min.y;
     size_t start = 0;
     const std::string& text = l.Caption();
+    // A label with room for more than one line wraps a line that is too
+    // wide, after a space where there is one; a one-line label clips it.
+    const float lineHeight = kFontSize + 2;
+    const bool wraps = float(r.Height) >= 2 * lineHeight;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
+        size_t next = end + 1;
+        if (wraps && ImGui::CalcTextSize(text.c_str() + start, text.c_str() + end).x > r.Width) {
+            size_t fit = start + 1;
+            while (fit < end &&
+                   ImGui::CalcTextSize(text.c_str() + start, text.c_str() + fit + 1).x <= r.Width)
+                ++fit;
+            size_t space = text.rfind(' ', fit);
+            if (space != std::string::npos && space > start && space <= fit) {
+                end = space;
+                next = space + 1;
+            } else {
+                end = fit;
+                next = fit;
+            }
+        }
         const char* b = text.c_str() + start;
         const char* e = text.c_str() + end;
         float tw = ImGui::CalcTextSize(b, e).x;
@@ -915,8 +934,8 @@ void Form::DrawLabel(Label& l) {
         if (l.Align == TextAlign::kRight)
             x = max.x - tw;
         draw->AddText(ImVec2(float(int(x)), y), kBlack, b, e);
-        y += kFontSize + 2;
-        start = end + 1;
+        y += lineHeight;
+        start = next;
     }
     draw->PopClipRect();
 }
@@ -951,10 +970,19 @@ void Form::DrawPictureBox(PictureBox& box) {
         draw->AddImage(ImTextureID(intptr_t(box.PresentedTexture())), min, max, ImVec2(0, 1),
                        ImVec2(1, 0));
     }
+    // A box that follows its text shows the last lines when they go past
+    // its bottom edge, as a log scrolled to its end.
+    float scroll = 0;
+    if (box.FollowText) {
+        for (const DrawCommand& d : box.List.Commands) {
+            if (d.kind == DrawCommand::kText)
+                scroll = std::max(scroll, float(d.y1) + kFontSize + 2 - float(r.Height));
+        }
+    }
     for (const DrawCommand& d : box.List.Commands) {
         ImU32 col = ToImColour(d.colour);
         float pen = float(d.penWidth < 1 ? 1 : d.penWidth);
-        ImVec2 a(min.x + d.x1, min.y + d.y1), b(min.x + d.x2, min.y + d.y2);
+        ImVec2 a(min.x + d.x1, min.y + d.y1 - scroll), b(min.x + d.x2, min.y + d.y2 - scroll);
         switch (d.kind) {
             case DrawCommand::kFilledBox:
                 draw->AddRectFilled(ImVec2(std::min(a.x, b.x), std::min(a.y, b.y)),

@@ -109,6 +109,8 @@ class PictureBox : public Control, public GlTarget {
     DisplayList List;
     uint32_t BackColour = RGB(212, 208, 200);  // 0x00BBGGRR
     bool Border = true;
+    // Shows the last text lines when they run past the bottom (a log).
+    bool FollowText = false;
 
     std::function<void(int button, int shift, float x, float y)> MouseDown, MouseMove, MouseUp;
     std::function<void(int keyCode, int shift)> KeyDown;

@@ -74,6 +74,8 @@ void EditorForm::Attach(frmEditor& logic) {
     // The device clears to blue with the colour's alpha byte (0), which the
     // box would show as transparent: a blue ground gives the opaque picture.
     preview.BackColour = RGB(0, 0, 255);
+    // The compile's progress lines scroll when the box is too low for them.
+    form_.Picture("picProcess").FollowText = true;
     preview.KeyDown = [f](int keyCode, int) { f->pic3D_KeyDown(keyCode); };
     preview.MouseDown = [f](int, int, float x, float y) { f->pic3D_MouseDown(x, y); };
     preview.MouseMove = [f](int, int, float x, float y) { f->pic3D_MouseMove(x, y); };

@@ -134,6 +134,68 @@ TEST_F(FrmEditorTest, ResizePlacesTheViewsInATwoByTwoGridWithHalvesRoundedToEven
     }
 }
 
+TEST_F(FrmEditorTest, PastTheDesignSizeTheLabelAndTheProgressBoxGetRoom) {
+    using Rect = std::vector<int>;
+    struct Case {
+        int w, h;
+        Rect tools, label, add, koniec, process;
+    } cases[] = {
+        // The design size, and smaller: as designed.
+        {632,
+         434,
+         {0, 0, 108, 425},
+         {8, 16, 97, 17},
+         {8, 32, 89, 33},
+         {8, 384, 89, 33},
+         {0, 8, 105, 417}},
+        {400,
+         300,
+         {0, 0, 108, 425},
+         {8, 16, 97, 17},
+         {8, 32, 89, 33},
+         {8, 384, 89, 33},
+         {0, 8, 105, 417}},
+        // Wider only: the progress box widens.
+        {650,
+         428,
+         {0, 0, 108, 425},
+         {8, 16, 97, 17},
+         {8, 32, 89, 33},
+         {8, 384, 89, 33},
+         {0, 8, 123, 417}},
+        // Taller: a second line for the label, Koniec at the bottom.
+        {632,
+         450,
+         {0, 0, 108, 441},
+         {8, 16, 97, 33},
+         {8, 48, 89, 33},
+         {8, 400, 89, 33},
+         {0, 8, 105, 433}},
+        // Much larger: three lines at most, the box at its widest.
+        {900,
+         700,
+         {0, 0, 108, 691},
+         {8, 16, 97, 47},
+         {8, 62, 89, 33},
+         {8, 650, 89, 33},
+         {0, 8, 200, 683}},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        frm->Form_Resize(c.w, c.h);
+        auto at = [&](const char* name) {
+            PixelRect r = window.Moves.at(name);
+            return Rect{r.Left, r.Top, r.Width, r.Height};
+        };
+        EXPECT_EQ(at("frmTools"), c.tools);
+        EXPECT_EQ(at("lblPos"), c.label);
+        EXPECT_EQ(at("cmdPridaj"), c.add);
+        EXPECT_EQ(at("cmdKoniec"), c.koniec);
+        EXPECT_EQ(at("picProcess"), c.process);
+    }
+}
+
 TEST_F(FrmEditorTest, ResizeDoesNotRedrawButTheNextPaintUsesTheNewWidth) {
     Start();
     frm->Form_Resize(650, 428);
