@@ -131,40 +131,6 @@ TEST(MeshLoader, RefusesMaterialsWithoutASafeTextureName) {
     }
 }
 
-const char kImporterCrash[] = R"X(xof 0303txt 0032
-Material Skin {
- 1.0;1.0;1.0;1.0;;
- 0.0;
- 0.0;0.0;0.0;;
- 0.0;0.0;0.0;;
- TextureFilename { "tige;
- }
- MeshTextureCoor.bmp"; }
-}
-Mesh Quad {
- 4;
- 0.0;0.0;0.0;,
- 1.0;0.0;0.0;,
- 1.0;1.0;0.0;,
- 0.0;1.0;0.0;;
- 2;
- 3;0,1,2;,
- 3;0,2,3;;
- MeshNor}als {
- 0.0;1.0;;
- }
- MeshMaterialList {
-  1;
-  2;
-  0,
-  0;;
-  .0;;
- 0.0;
- 0.0;0.0;0.{Skin}
- }
-}
-)X";
-
 TEST(MeshLoader, FilesThatAreNoMeshAreErrorsNamingTheFile) {
     TempDir dir;
     std::string cases[] = {
@@ -173,7 +139,7 @@ TEST(MeshLoader, FilesThatAreNoMeshAreErrorsNamingTheFile) {
         // A format the importer does not read (truncated files leak inside it).
         dir.Write("unknown.x", "xof 0303bzp 0032 and no more of it"),
         // Found by fuzzing: the importer crashes on it, the loader reports it.
-        dir.Write("crashes-the-importer.x", kImporterCrash),
+        dir.Write("crashes-the-importer.x", kImporterCrashMesh),
     };
     for (const std::string& path : cases) {
         SCOPED_TRACE(path);
