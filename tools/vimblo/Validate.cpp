@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "tools/vimblo/Commands.h"
 
 namespace vimblo {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -138,8 +141,8 @@ int ValidateCommand(const Args& args) {
         std::printf("%s\n", editorMap.c_str());
         return 1;
     }
-    std::string mesh = kEnemyMeshFile;
-    mesh = dataDir + mesh.substr(mesh.find('/'));
+    // The game's "Data/tiger.x", in the data folder given.
+    const std::string mesh = dataDir + "/" + fs::path(kEnemyMeshFile).filename().string();
     for (const std::string& p : ActorMeshProblems(decoder, mesh, dataDir))
         problems.push_back(p);
 
