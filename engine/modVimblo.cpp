@@ -36,12 +36,6 @@ void PitchAddClamp(CameraRecord& c, float degrees) {
         c.Pitch = -90;
 }
 
-float Distance2D(float x1, float y1, float x2, float y2) {
-    float dx = x1 - x2;
-    float dy = y1 - y2;
-    return float(std::sqrt(double(dy) * double(dy) + double(dx) * double(dx)));
-}
-
 ColorValue MakeColorValue(int32_t r, int32_t g, int32_t b) {
     return ColorValue{float(r / 255.0), float(g / 255.0), float(b / 255.0), 1.0f};
 }

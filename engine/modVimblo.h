@@ -34,7 +34,12 @@ void DirectionFromAngles(CameraRecord& c);
 void YawAddWrap(CameraRecord& c, float degrees);
 void PitchAddClamp(CameraRecord& c, float degrees);
 
-float Distance2D(float x1, float y1, float x2, float y2);
+// Inline: the collision queries take it for every quad they measure.
+inline float Distance2D(float x1, float y1, float x2, float y2) {
+    float dx = x1 - x2;
+    float dy = y1 - y2;
+    return float(std::sqrt(double(dy) * double(dy) + double(dx) * double(dx)));
+}
 
 template <typename P, typename Q>
 float Distance3D(const P& p, const Q& q) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "engine/modVimblo.h"
 #include "game/QuadIndex.h"
 #include "records/Records.h"
 
@@ -47,6 +49,10 @@ class Collision {
     // The reference query: every quad 1..BufferCount in index order.
     int16_t NearestBufferLinear(const Vector3& p);
 
+    // Whether NearestBuffer(p) would find a quad at `reach` or nearer, for
+    // less work; NearestPoint and NearestDistance are left unspecified.
+    bool FindsQuadWithin(const Vector3& p, float reach);
+
     // Builds the index over the engine's quads as they are now (the map
     // loader calls it); a later change of the table needs a new build.
     void BuildIndex();
@@ -64,13 +70,58 @@ class Collision {
   private:
     // The last quad of the engine's table that the queries read.
     int LastQuad() const;
+    // True when p can be answered through the index.
+    bool IndexAnswers(const Vector3& p) const;
     int16_t NearestBufferIndexed(const Vector3& p);
     // The foot of p on the plane n . x + d = 0: sets NearestPoint and
     // NearestDistance; false when n is 0.
     bool Project(const Vector3& p, const Vector3& n, float d, double lengthSquared);
+    bool Project(const Vector3& p, const TestPlane& face, double lengthSquared);
+
+    // The index's candidates of p, as QuadIndex::Candidates gives them. The
+    // ground probe walks down one vertical line: from the second query on
+    // one line in one cell, they come from that line's, kept from query to
+    // query.
+    const std::vector<int16_t>& CandidatesOf(const Vector3& p);
 
     const Vimblo3D& engine_;
     QuadIndex index_;
+    struct Column {
+        bool Seen = false;  // the last query was on this line and cell
+        bool Kept = false;  // and Quads holds the line's candidates
+        float X = 0, Y = 0;
+        uint64_t Cell = 0;
+        std::vector<int16_t> Quads;
+    } column_;
+    std::vector<int16_t> candidates_;
+    bool probing_ = false;  // the queries are the ground probe's
 };
+
+// The four prism tests of PointOverQuad on a prepared quad.
+inline bool OverPrism(const QueryPoint& p, const QuadTest& q) {
+    // All four, then one branch: each is cheap, and which one fails varies.
+    const bool out = (q.Prism[0].ValueAt(p) > 0) | (q.Prism[1].ValueAt(p) > 0) |
+                     (q.Prism[2].ValueAt(p) > 0) | (q.Prism[3].ValueAt(p) > 0);
+    return !out;
+}
+
+// The prism tests that the index's search box left open.
+inline bool OverOpenPlanes(const QueryPoint& p, const QuadTest& q) {
+    for (int k = 0; k < 4; ++k) {
+        if ((q.OpenPlanes >> k & 1) && q.Prism[size_t(k)].ValueAt(p) > 0)
+            return false;
+    }
+    return true;
+}
+
+// The foot of p on the face, of face value w (face.Sum(p)), and the distance
+// to it, rounded as PointOverQuad stores them.
+inline float FaceDistance(const Vector3& p, const TestPlane& face, double w, double lengthSquared,
+                          Vector3& foot) {
+    const float t = float(-(w / lengthSquared));
+    foot = Vector3{float(face.X * double(t) + double(p.X)), float(face.Y * double(t) + double(p.Y)),
+                   float(face.Z * double(t) + double(p.Z))};
+    return Distance3D(p, foot);
+}
 
 }  // namespace vimblo

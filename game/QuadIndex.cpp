@@ -1,11 +1,13 @@
 // [SECTION] The region a quad can be found from: its box, for the index
 // [SECTION] Preparing a quad's test
+// [SECTION] Search boxes: the axis-square prism tests as thresholds
 // [SECTION] Building the grid, in steps
-// [SECTION] Finding a point's cell
+// [SECTION] Finding a point's cell: inline, in the header
 #include "game/QuadIndex.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 
@@ -32,6 +34,9 @@ struct Vec {
 };
 Vec ToVec(const Vector3& v) {
     return Vec{v.X, v.Y, v.Z};
+}
+Vec ToVec(const TestPlane& a) {
+    return Vec{a.X, a.Y, a.Z};
 }
 Real Dot(const Vec& a, const Vec& b) {
     return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
@@ -103,7 +108,7 @@ Region RegionBox(const CompiledBuffer& q, const QuadTest& t, Real bound, Box& bo
     HalfSpace h[6];
     Vec normals[4];
     for (int k = 0; k < 4; ++k) {
-        Vec a = ToVec(t.Edge[size_t(k)]);
+        Vec a = ToVec(t.Prism[size_t(k)]);
         Vec c = ToVec(q.Corner[k < 2 ? 0 : 2]);
         Real l1 = std::fabs(a.X) + std::fabs(a.Y) + std::fabs(a.Z);
         // The plane's offset is rounded to a float (2^-24 of its terms), the
@@ -113,7 +118,7 @@ Region RegionBox(const CompiledBuffer& q, const QuadTest& t, Real bound, Box& bo
         h[k] = HalfSpace{a, Dot(a, c) + slack};
         normals[k] = a;
     }
-    Vec n = ToVec(t.Normal);
+    Vec n = ToVec(t.Face);
     Vec c0 = ToVec(q.Corner[0]);
     // The computed distance differs from |N . P + D| / |N| by the float
     // roundings of D, T, the foot's coordinates (all under 2^-24 of their
@@ -204,33 +209,168 @@ bool QuadRegion(const CompiledBuffer& q, const QuadTest& t, Box& box) {
     return false;
 }
 
-// Cells per axis the packed key can hold.
-constexpr int64_t kAxisCells = 1 << 16;
-
-uint64_t PackCell(int64_t x, int64_t y, int64_t z) {
-    return uint64_t(x) | uint64_t(y) << 16 | uint64_t(z) << 32;
-}
-
-uint64_t HashCell(uint64_t key) {
-    return (key * 0x9E3779B97F4A7C15ull) >> 17;
-}
-
 }  // namespace
 
 // [SECTION] Preparing a quad's test
 
+TestPlane PlaneThrough(const Vector3& n, const Vector3& a) {
+    return TestPlane{n.X, n.Y, n.Z, PlaneOffsetOf(n, a)};
+}
+
 QuadTest PrepareQuad(const CompiledBuffer& q) {
     const Vector3& c0 = q.Corner[0];
     const Vector3& c2 = q.Corner[2];
+    const Vector3 e01 = Vec3Subtract(c0, q.Corner[1]), e03 = Vec3Subtract(c0, q.Corner[3]);
+    const Vector3 n = Vec3Cross(e01, e03);
     QuadTest t;
-    t.Edge = {Vec3Subtract(c0, q.Corner[1]), Vec3Subtract(c0, q.Corner[3]),
-              Vec3Subtract(c2, q.Corner[1]), Vec3Subtract(c2, q.Corner[3])};
-    t.Offset = {PlaneOffsetOf(t.Edge[0], c0), PlaneOffsetOf(t.Edge[1], c0),
-                PlaneOffsetOf(t.Edge[2], c2), PlaneOffsetOf(t.Edge[3], c2)};
-    const Vector3& n = t.Normal = Vec3Cross(t.Edge[0], t.Edge[1]);
-    t.PlaneOffset = PlaneOffsetOf(n, c0);
+    t.Prism = {PlaneThrough(e01, c0), PlaneThrough(e03, c0),
+               PlaneThrough(Vec3Subtract(c2, q.Corner[1]), c2),
+               PlaneThrough(Vec3Subtract(c2, q.Corner[3]), c2)};
+    t.Face = PlaneThrough(n, c0);
     t.LengthSquared = LengthSquaredOf(n);
+    if (t.LengthSquared > 0)
+        t.InverseLength = 1 / std::sqrt(t.LengthSquared);
     return t;
+}
+
+// [SECTION] Search boxes
+
+namespace {
+
+// Floats in order as integers: a step of one is the next float.
+int64_t FloatOrder(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits & 0x80000000u ? -int64_t(bits & 0x7FFFFFFFu) : int64_t(bits);
+}
+float FloatAtOrder(int64_t order) {
+    uint32_t bits = order < 0 ? 0x80000000u | uint32_t(-order) : uint32_t(order);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// The floats x at which a plane with the single coefficient c on its axis
+// passes: float(c x + s) <= 0, a half-line since the rounded value is
+// monotone in x. As [lo, hi]; lo > hi when none passes.
+void PassingInterval(double c, double s, float& lo, float& hi) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float top = std::numeric_limits<float>::max();
+    auto passes = [&](float x) { return float(c * double(x) + s) <= 0; };
+    // With c > 0 the low end passes, with c < 0 the high end.
+    const bool rising = c > 0;
+    const float from = rising ? -top : top, to = rising ? top : -top;
+    if (!passes(from)) {
+        lo = inf;
+        hi = -inf;
+        return;
+    }
+    if (passes(to)) {
+        lo = -inf;
+        hi = inf;
+        return;
+    }
+    // The last float from `from` towards `to` that passes: near the real
+    // root -s / c, a few steps of one float away; else found by halving.
+    float x = float(-s / c);
+    if (std::isfinite(x)) {
+        const bool start = passes(x);
+        for (int step = 0; step < 16; ++step) {
+            const float next = std::nextafter(x, start ? to : from);
+            if (start && !passes(next)) {
+                lo = rising ? -inf : x;
+                hi = rising ? x : inf;
+                return;
+            }
+            x = next;
+            if (!start && passes(x)) {
+                lo = rising ? -inf : x;
+                hi = rising ? x : inf;
+                return;
+            }
+        }
+    }
+    int64_t good = FloatOrder(from), bad = FloatOrder(to);
+    while (good - bad > 1 || bad - good > 1) {
+        int64_t mid = good + (bad - good) / 2;
+        (passes(FloatAtOrder(mid)) ? good : bad) = mid;
+    }
+    lo = rising ? -inf : FloatAtOrder(good);
+    hi = rising ? FloatAtOrder(good) : inf;
+}
+
+// The float at or below v (down), or at or above it.
+float RoundedOutward(double v, bool down) {
+    float f = float(v);
+    if (down ? double(f) > v : double(f) < v)
+        f = std::nextafter(f, down ? -std::numeric_limits<float>::infinity()
+                                   : std::numeric_limits<float>::infinity());
+    return f;
+}
+
+}  // namespace
+
+QuadIndex::SearchBox QuadIndex::SearchBoxOf(QuadTest& t) {
+    SearchBox box;
+    for (int a = 0; a < 3; ++a) {
+        box.Lo[a] = -std::numeric_limits<float>::infinity();
+        box.Hi[a] = std::numeric_limits<float>::infinity();
+    }
+    t.OpenPlanes = 0;
+    for (int k = 0; k < 4; ++k) {
+        const TestPlane& plane = t.Prism[size_t(k)];
+        const double c[3] = {plane.X, plane.Y, plane.Z};
+        const int nonZero = (c[0] != 0) + (c[1] != 0) + (c[2] != 0);
+        if (nonZero != 1) {
+            t.OpenPlanes = uint8_t(t.OpenPlanes | 1 << k);
+            continue;
+        }
+        // The other terms add zeros: the value is float(c x + s) exactly.
+        const int a = c[0] != 0 ? 0 : c[1] != 0 ? 1 : 2;
+        float lo, hi;
+        PassingInterval(c[a], plane.Offset, lo, hi);
+        box.Lo[a] = std::max(box.Lo[a], lo);
+        box.Hi[a] = std::min(box.Hi[a], hi);
+    }
+    return box;
+}
+
+QuadIndex::AxisRegion QuadIndex::AxisRegionOf(const CompiledBuffer& q, const QuadTest& t,
+                                              const SearchBox& prism, Box& region) {
+    // Every prism plane square to an axis (the search box is the prism, to
+    // the float), and the face too.
+    const double n[3] = {t.Face.X, t.Face.Y, t.Face.Z};
+    if (t.OpenPlanes != 0 || (n[0] != 0) + (n[1] != 0) + (n[2] != 0) != 1)
+        return AxisRegion::Other;
+    for (const Vector3& c : q.Corner) {
+        if (!std::isfinite(c.X) || !std::isfinite(c.Y) || !std::isfinite(c.Z))
+            return AxisRegion::Other;
+    }
+    if (!std::isfinite(t.LengthSquared))
+        return AxisRegion::Other;
+    const int normal = n[0] != 0 ? 0 : n[1] != 0 ? 1 : 2;
+    double size = 0;  // of the coordinates, for the margins
+    for (int a = 0; a < 3; ++a) {
+        if (prism.Lo[a] > prism.Hi[a])
+            return AxisRegion::Empty;
+        if (a == normal)
+            continue;
+        if (!std::isfinite(prism.Lo[a]) || !std::isfinite(prism.Hi[a]))
+            return AxisRegion::Other;
+        region.Lo[a] = double(prism.Lo[a]);
+        region.Hi[a] = double(prism.Hi[a]);
+        size += std::max(std::fabs(region.Lo[a]), std::fabs(region.Hi[a]));
+    }
+    // Along the normal the face value is n x + d, rounded once; a point is
+    // found only below the search radius, and its computed distance is at
+    // least |face value| / |n| less the query's margin (see Collision).
+    const double plane = -t.Face.Offset / n[normal];
+    size += std::fabs(plane) + 11;
+    const double reach = (10 + 1e-6 * size + 1e-30) / (1 - 4e-6);
+    const double half = reach * (1 + 1e-9) + 1e-9 * std::fabs(plane) + 1e-3;
+    region.Lo[normal] = plane - half;
+    region.Hi[normal] = plane + half;
+    return AxisRegion::Bounded;
 }
 
 // [SECTION] Building the grid, in steps
@@ -261,16 +401,31 @@ void QuadIndex::Build(const std::vector<CompiledBuffer>& quads, int last) {
 void QuadIndex::PrepareQuads(const std::vector<CompiledBuffer>& quads, int last,
                              std::vector<Box>& boxes, std::vector<int16_t>& boxed) {
     tests_.assign(size_t(std::max(last, 0)) + 1, QuadTest{});
+    searchBoxes_.assign(tests_.size(), SearchBox{});
     boxes.assign(tests_.size(), Box{});
     for (int i = 1; i <= last; ++i) {
-        tests_[size_t(i)] = PrepareQuad(quads[size_t(i)]);
+        QuadTest& t = tests_[size_t(i)];
+        t = PrepareQuad(quads[size_t(i)]);
         // A quad spanning no plane is never over any point: no list needs it.
-        if (tests_[size_t(i)].LengthSquared == 0)
+        if (t.LengthSquared == 0)
             continue;
-        if (QuadRegion(quads[size_t(i)], tests_[size_t(i)], boxes[size_t(i)]))
-            boxed.push_back(int16_t(i));
-        else
+        SearchBox& search = searchBoxes_[size_t(i)];
+        search = SearchBoxOf(t);
+        Box& region = boxes[size_t(i)];
+        const AxisRegion axis = AxisRegionOf(quads[size_t(i)], t, search, region);
+        // Its prism holds no point: never over any.
+        if (axis == AxisRegion::Empty)
+            continue;
+        const bool bounded = axis == AxisRegion::Bounded || QuadRegion(quads[size_t(i)], t, region);
+        if (!bounded) {
             always_.push_back(int16_t(i));
+            continue;
+        }
+        boxed.push_back(int16_t(i));
+        for (int a = 0; a < 3; ++a) {
+            search.Lo[a] = std::max(search.Lo[a], RoundedOutward(region.Lo[a], true));
+            search.Hi[a] = std::min(search.Hi[a], RoundedOutward(region.Hi[a], false));
+        }
     }
 }
 
@@ -285,7 +440,12 @@ void QuadIndex::ChooseGrid(const std::vector<Box>& boxes, const std::vector<int1
             origin_[a] = i == boxed.front() ? b.Lo[a] : std::min(origin_[a], b.Lo[a]);
     }
     std::nth_element(sides.begin(), sides.begin() + long(sides.size() / 2), sides.end());
-    cellSize_ = std::max(sides[sides.size() / 2] / 8, 1e-3);
+    // Levels spread along the floor more than up and down, and most query
+    // points of a pass lie a few units apart across it: cells half as wide
+    // across as they are high.
+    const double side = std::max(sides[sides.size() / 2] / 8, 1e-3);
+    cellsPerUnit_[0] = cellsPerUnit_[1] = 2 / side;
+    cellsPerUnit_[2] = 1 / side;
 }
 
 std::vector<QuadIndex::CellRange> QuadIndex::RangesOf(const std::vector<Box>& boxes,
@@ -297,14 +457,12 @@ std::vector<QuadIndex::CellRange> QuadIndex::RangesOf(const std::vector<Box>& bo
         CellRange r{i, {}, {}, 1};
         bool fits = true;
         for (int a = 0; a < 3; ++a) {
-            double lo = std::floor((b.Lo[a] - origin_[a]) / cellSize_);
-            double hi = std::floor((b.Hi[a] - origin_[a]) / cellSize_);
-            if (!(hi < double(kAxisCells)) || !(lo >= 0)) {
+            r.Lo[a] = CellOnAxis(b.Lo[a], a);
+            r.Hi[a] = CellOnAxis(b.Hi[a], a);
+            if (r.Lo[a] < 0 || r.Hi[a] < 0) {
                 fits = false;
                 break;
             }
-            r.Lo[a] = int64_t(lo);
-            r.Hi[a] = int64_t(hi);
             r.Cells *= uint64_t(r.Hi[a] - r.Lo[a] + 1);
         }
         if (fits)
@@ -343,6 +501,20 @@ uint64_t QuadIndex::KeepWithinBudget(std::vector<CellRange>& ranges) {
 }
 
 void QuadIndex::FillCells(const std::vector<CellRange>& ranges, uint64_t total) {
+    hasGrid_ = true;
+    // The grid's box in cells: the origin is the lowest corner of all.
+    int64_t hi[3] = {0, 0, 0};
+    for (const CellRange& r : ranges)
+        for (int a = 0; a < 3; ++a)
+            hi[a] = std::max(hi[a], r.Hi[a]);
+    const uint64_t volume = uint64_t(hi[0] + 1) * uint64_t(hi[1] + 1) * uint64_t(hi[2] + 1);
+    // An array of the whole box when it costs no more than the lists do.
+    if (volume <= 4 * total + 4096) {
+        for (int a = 0; a < 3; ++a)
+            dims_[a] = hi[a] + 1;
+        FillDenseCells(ranges, total);
+        return;
+    }
     // (cell key, quad) pairs in one word each; sorted, each cell's quads
     // come out in increasing index order.
     std::vector<uint64_t> pairs;
@@ -377,34 +549,56 @@ void QuadIndex::FillCells(const std::vector<CellRange>& ranges, uint64_t total) 
     }
 }
 
-// [SECTION] Finding a point's cell
-
-uint64_t QuadIndex::KeyOf(const Vector3& p) const {
-    if (cells_.empty())
-        return kNoCell;
-    // The same arithmetic as the boxes' cell ranges: floor((v - origin) /
-    // size) is monotone in v, so a point in a box lands in the box's range.
-    const double v[3] = {p.X, p.Y, p.Z};
-    int64_t c[3];
-    for (int a = 0; a < 3; ++a) {
-        double cell = std::floor((v[a] - origin_[a]) / cellSize_);
-        if (!(cell >= 0 && cell < double(kAxisCells)))
-            return kNoCell;
-        c[a] = int64_t(cell);
-    }
-    return PackCell(c[0], c[1], c[2]);
+void QuadIndex::FillDenseCells(const std::vector<CellRange>& ranges, uint64_t total) {
+    // Counted, then placed: the ranges come in increasing quad order, so
+    // each cell's list does too.
+    cellStart_.assign(size_t(dims_[0] * dims_[1] * dims_[2]) + 1, 0);
+    auto forEachCell = [&](const CellRange& r, auto&& use) {
+        for (int64_t z = r.Lo[2]; z <= r.Hi[2]; ++z)
+            for (int64_t y = r.Lo[1]; y <= r.Hi[1]; ++y) {
+                const size_t row = size_t(dims_[0] * (y + dims_[1] * z));
+                for (int64_t x = r.Lo[0]; x <= r.Hi[0]; ++x)
+                    use(row + size_t(x));
+            }
+    };
+    for (const CellRange& r : ranges)
+        forEachCell(r, [&](size_t c) { ++cellStart_[c + 1]; });
+    for (size_t c = 1; c < cellStart_.size(); ++c)
+        cellStart_[c] += cellStart_[c - 1];
+    cellQuads_.resize(size_t(total));
+    std::vector<uint32_t> next(cellStart_.begin(), cellStart_.end() - 1);
+    for (const CellRange& r : ranges)
+        forEachCell(r, [&](size_t c) { cellQuads_[next[c]++] = r.Quad; });
 }
 
-const QuadIndex::Cell* QuadIndex::FindCell(uint64_t key) const {
-    if (key == kNoCell)
-        return nullptr;
-    const size_t mask = cells_.size() - 1;
-    for (size_t slot = HashCell(key) & mask;; slot = (slot + 1) & mask) {
-        if (cells_[slot].Key == key)
-            return &cells_[slot];
-        if (cells_[slot].Key == kNoCell)
-            return nullptr;
+void QuadIndex::Candidates(const Vector3& p, std::vector<int16_t>& out) const {
+    out.clear();
+    if (always_.empty()) {
+        // The usual case: the cell's list alone.
+        uint32_t begin = 0, end = 0;
+        if (CellListOf(p, begin, end)) {
+            for (uint32_t k = begin; k < end; ++k) {
+                const int16_t i = cellQuads_[k];
+                if (searchBoxes_[size_t(i)].Holds(p))
+                    out.push_back(i);
+            }
+        }
+        return;
     }
+    ForCellQuads(p, [&](int16_t i) {
+        if (searchBoxes_[size_t(i)].Holds(p))
+            out.push_back(i);
+        return true;
+    });
+}
+
+void QuadIndex::ColumnOf(const Vector3& p, std::vector<int16_t>& column) const {
+    column.clear();
+    ForCellQuads(p, [&](int16_t i) {
+        if (searchBoxes_[size_t(i)].HoldsXY(p))
+            column.push_back(i);
+        return true;
+    });
 }
 
 }  // namespace vimblo

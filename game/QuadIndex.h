@@ -25,14 +25,32 @@ inline double LengthSquaredOf(const Vector3& n) {
     return double(n.Y) * double(n.Y) + double(n.X) * double(n.X) + double(n.Z) * double(n.Z);
 }
 
+// A query point in doubles, converted once for all the quads it is tested on.
+struct QueryPoint {
+    double X, Y, Z;
+    explicit QueryPoint(const Vector3& p) : X(p.X), Y(p.Y), Z(p.Z) {}
+};
+
+// One plane of the over-the-quad test, a . P + s, in doubles: exact copies
+// of the floats the test reads, so that the loop converts nothing.
+struct TestPlane {
+    double X = 0, Y = 0, Z = 0, Offset = 0;
+    // a . P + s in the order of PlaneValue, unrounded; ValueAt rounds it.
+    double Sum(const QueryPoint& p) const { return Y * p.Y + X * p.X + Z * p.Z + Offset; }
+    float ValueAt(const QueryPoint& p) const { return float(Sum(p)); }
+};
+
 // The values of the over-the-quad test that depend on the quad alone, kept
 // so that a query repeats none of the quad's own arithmetic.
 struct QuadTest {
-    std::array<Vector3, 4> Edge{};  // E01, E03, E21, E23: normals of the prism's planes
-    std::array<float, 4> Offset{};  // each plane's -(E . C), C = C0 for the first two, else C2
-    Vector3 Normal;                 // E01 x E03
-    float PlaneOffset = 0;          // -(Normal . C0)
-    double LengthSquared = 0;       // |Normal|^2; 0 when the corners span no plane
+    // E01, E03 (through C0), E21, E23 (through C2): the prism's planes.
+    std::array<TestPlane, 4> Prism{};
+    TestPlane Face;            // N = E01 x E03 and -(N . C0)
+    double LengthSquared = 0;  // |N|^2; 0 when the corners span no plane
+    double InverseLength = 0;  // 1 / |N| (0 with no plane), for bounds only
+    // Bit k set: prism plane k is not one the index's search box decides,
+    // and a point in the box must still be tested on it.
+    uint8_t OpenPlanes = 0xF;
 };
 
 // The quad's part of the over-the-quad test.
@@ -57,10 +75,28 @@ class QuadIndex {
         return built_ && quads.data() == from_ && quads.size() == fromSize_ && last == last_;
     }
 
-    // Calls visit(i, test) for every quad i that `p` can be over within the
-    // search radius (a superset), in increasing index order. `p` must be finite.
-    template <class Visit>
-    void ForCandidates(const Vector3& p, Visit visit) const;
+    // The quads that `p` can be over within the search radius (a superset),
+    // in increasing index order, into `out`. `p` must be finite. Each one's
+    // box holds p: of its prism tests, only those of OpenPlanes are still to
+    // be made.
+    void Candidates(const Vector3& p, std::vector<int16_t>& out) const;
+
+    // The same in two steps, for queries down one vertical line: the quads
+    // of p's cell whose box holds p's x and y (ascending), kept by the caller
+    // with the cell's key; then the candidates of each point on that line
+    // in that cell.
+    uint64_t CellKeyOf(const Vector3& p) const { return KeyOf(p); }
+    void ColumnOf(const Vector3& p, std::vector<int16_t>& column) const;
+    void CandidatesOnColumn(const std::vector<int16_t>& column, const Vector3& p,
+                            std::vector<int16_t>& out) const {
+        out.clear();
+        for (int16_t i : column) {
+            if (searchBoxes_[size_t(i)].Holds(p))
+                out.push_back(i);
+        }
+    }
+
+    const QuadTest& Test(int16_t i) const { return tests_[size_t(i)]; }
 
   private:
     // Cells of the grid in an open-addressed table keyed by their packed
@@ -87,37 +123,132 @@ class QuadIndex {
                                     const std::vector<int16_t>& boxed);
     uint64_t KeepWithinBudget(std::vector<CellRange>& ranges);
     void FillCells(const std::vector<CellRange>& ranges, uint64_t total);
+    void FillDenseCells(const std::vector<CellRange>& ranges, uint64_t total);
 
+    // Cells per axis the packed key can hold.
+    static constexpr int64_t kAxisCells = 1 << 16;
+    static uint64_t PackCell(int64_t x, int64_t y, int64_t z) {
+        return uint64_t(x) | uint64_t(y) << 16 | uint64_t(z) << 32;
+    }
+    static uint64_t HashCell(uint64_t key) { return (key * 0x9E3779B97F4A7C15ull) >> 17; }
+    // The cell of coordinate v on axis a, -1 outside the grid. The boxes'
+    // ranges and the points' cells both come from it: it is monotone in v,
+    // so a point in a box lands in the box's range.
+    int64_t CellOnAxis(double v, int a) const {
+        const double c = (v - origin_[a]) * cellsPerUnit_[a];
+        return c >= 0 && c < double(kAxisCells) ? int64_t(c) : -1;
+    }
+    // Calls visit(i) for the quads of p's cell and the always-tested ones,
+    // ascending, until it returns false.
+    template <class Visit>
+    void ForCellQuads(const Vector3& p, Visit visit) const;
     // The packed coordinates of the cell holding p; kNoCell outside the grid.
     uint64_t KeyOf(const Vector3& p) const;
+    // The range of cellQuads_ of p's cell; false for none.
+    bool CellListOf(const Vector3& p, uint32_t& begin, uint32_t& end) const;
     const Cell* FindCell(uint64_t key) const;
 
     bool built_ = false;
     const CompiledBuffer* from_ = nullptr;
     size_t fromSize_ = 0;
     int last_ = 0;
-    std::vector<QuadTest> tests_;  // by quad index; entry 0 unused
+    // A box of floats, checked before a quad's own tests.
+    struct SearchBox {
+        float Lo[3], Hi[3];
+        bool HoldsXY(const Vector3& p) const {
+            return (p.X >= Lo[0]) & (p.X <= Hi[0]) & (p.Y >= Lo[1]) & (p.Y <= Hi[1]);
+        }
+        bool Holds(const Vector3& p) const {
+            return (p.X >= Lo[0]) & (p.X <= Hi[0]) & (p.Y >= Lo[1]) & (p.Y <= Hi[1]) &
+                   (p.Z >= Lo[2]) & (p.Z <= Hi[2]);
+        }
+    };
+    // The box of points that pass the prism tests on planes square to an
+    // axis (exactly: their thresholds); sets t.OpenPlanes to the others.
+    // Build narrows it to the region the quad can be found from.
+    static SearchBox SearchBoxOf(QuadTest& t);
+    // The region of a quad whose prism planes and face are all square to
+    // an axis, found at once from the prism's box; Other for other quads.
+    enum class AxisRegion { Bounded, Empty, Other };
+    static AxisRegion AxisRegionOf(const CompiledBuffer& q, const QuadTest& t,
+                                   const SearchBox& prism, Box& region);
+
+    std::vector<QuadTest> tests_;         // by quad index; entry 0 unused
+    std::vector<SearchBox> searchBoxes_;  // by quad index
     double origin_[3] = {0, 0, 0};
-    double cellSize_ = 1;
+    // Per axis, 1 / the cell's side: cell = floor((v - origin) * this).
+    double cellsPerUnit_[3] = {1, 1, 1};
+    // The cells' lists of quads are found in one of two ways: where the
+    // cells of the grid's box are few enough, an array of every cell's first
+    // entry (cell x + dims x (y + dims y z), plus one for the end); else
+    // the table of the cells that hold quads.
+    bool hasGrid_ = false;
+    int64_t dims_[3] = {0, 0, 0};
+    std::vector<uint32_t> cellStart_;
     std::vector<Cell> cells_;  // a power of two of slots
     std::vector<int16_t> cellQuads_;
     std::vector<int16_t> always_;  // tested by every query
 };
 
 template <class Visit>
-void QuadIndex::ForCandidates(const Vector3& p, Visit visit) const {
+void QuadIndex::ForCellQuads(const Vector3& p, Visit visit) const {
     const int16_t* a = nullptr;
     const int16_t* aEnd = nullptr;
-    if (const Cell* cell = FindCell(KeyOf(p))) {
-        a = cellQuads_.data() + cell->Begin;
-        aEnd = cellQuads_.data() + cell->End;
+    uint32_t begin = 0, end = 0;
+    if (CellListOf(p, begin, end)) {
+        a = cellQuads_.data() + begin;
+        aEnd = cellQuads_.data() + end;
     }
     const int16_t* b = always_.data();
     const int16_t* bEnd = b + always_.size();
     // Merge the cell's list and the always-tested list: both ascending, disjoint.
     while (a != aEnd || b != bEnd) {
         int16_t i = (b == bEnd || (a != aEnd && *a < *b)) ? *a++ : *b++;
-        visit(i, tests_[size_t(i)]);
+        if (!visit(i))
+            return;
+    }
+}
+
+inline uint64_t QuadIndex::KeyOf(const Vector3& p) const {
+    if (!hasGrid_)
+        return kNoCell;
+    const int64_t x = CellOnAxis(p.X, 0), y = CellOnAxis(p.Y, 1), z = CellOnAxis(p.Z, 2);
+    if (x < 0 || y < 0 || z < 0)
+        return kNoCell;
+    return PackCell(x, y, z);
+}
+
+inline bool QuadIndex::CellListOf(const Vector3& p, uint32_t& begin, uint32_t& end) const {
+    if (!hasGrid_)
+        return false;
+    const int64_t x = CellOnAxis(p.X, 0), y = CellOnAxis(p.Y, 1), z = CellOnAxis(p.Z, 2);
+    if (x < 0 || y < 0 || z < 0)
+        return false;
+    if (!cellStart_.empty()) {
+        if (x >= dims_[0] || y >= dims_[1] || z >= dims_[2])
+            return false;
+        const size_t c = size_t(x + dims_[0] * (y + dims_[1] * z));
+        begin = cellStart_[c];
+        end = cellStart_[c + 1];
+        return true;
+    }
+    const Cell* cell = FindCell(PackCell(x, y, z));
+    if (!cell)
+        return false;
+    begin = cell->Begin;
+    end = cell->End;
+    return true;
+}
+
+inline const QuadIndex::Cell* QuadIndex::FindCell(uint64_t key) const {
+    if (key == kNoCell)
+        return nullptr;
+    const size_t mask = cells_.size() - 1;
+    for (size_t slot = HashCell(key) & mask;; slot = (slot + 1) & mask) {
+        if (cells_[slot].Key == key)
+            return &cells_[slot];
+        if (cells_[slot].Key == kNoCell)
+            return nullptr;
     }
 }
 

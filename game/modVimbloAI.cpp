@@ -36,8 +36,7 @@ Vector3 VimbloAI::FindChaseStep(const Vector3& from, const Vector3& target) {
         for (int j = -1; j <= 1; ++j) {
             Vector3 probe{float(double(from.X) + i), float(double(from.Y) + j),
                           float(double(from.Z) - double(kProbeHeight))};
-            int16_t q = collide.NearestBuffer(probe);
-            if (q != 0 && collide.NearestDistance <= kBlockedDistance)
+            if (collide.FindsQuadWithin(probe, kBlockedDistance))
                 continue;
             float distance = Distance3D(probe, target);
             // Strictly nearer only: ties keep the earlier cell.
@@ -48,6 +47,9 @@ Vector3 VimbloAI::FindChaseStep(const Vector3& from, const Vector3& target) {
             }
         }
     }
+    // The results of the last cell's query, as a full query leaves them.
+    collide.NearestBuffer(Vector3{float(double(from.X) + 1), float(double(from.Y) + 1),
+                                  float(double(from.Z) - double(kProbeHeight))});
     return Vector3{float(bestX), float(bestY), 0};
 }
 

@@ -1,6 +1,7 @@
 // The indexed nearest-quad query against the linear scan it replaces: on
 // seeded random maps of every kind of quad, the same index, point and
-// distance, to the bit, for every query point.
+// distance, to the bit, for every query point; and the same verdict on
+// whether a quad lies within a reach.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -122,7 +123,8 @@ struct MapKind {
     const char* name;
     std::vector<Generator> mix;  // each quad from one of these, in turn at random
     int quads;
-    Vector3 offset;  // added to every corner and query point
+    Vector3 offset;    // added to every corner and query point
+    float spread = 0;  // quads in nine groups this far apart: a sparse grid
 };
 
 // Query points for a map: anywhere around it, just over or beside its quads,
@@ -167,6 +169,7 @@ TEST(CollisionIndex, AnswersExactlyAsTheLinearScan) {
         {"degenerate and others", {degenerate, axis, skewed}, 100, {}},
         {"mixed", {axis, sloped, skewed, degenerate}, 120, {}},
         {"mixed, far from the origin", {axis, sloped, skewed}, 100, {3072.5f, -40000, 512}},
+        {"mixed, in groups far apart", {axis, sloped, skewed}, 120, {}, 4000},
     };
     const int kSeeds = 4, kQueriesPerMap = 45000;
     for (const MapKind& kind : kinds) {
@@ -176,8 +179,10 @@ TEST(CollisionIndex, AnswersExactlyAsTheLinearScan) {
             engine.CompiledBuffers.push_back(CompiledBuffer{});
             for (int i = 0; i < kind.quads; ++i) {
                 CompiledBuffer q = kind.mix[size_t(shapes.rng.Below(int(kind.mix.size())))](shapes);
+                const Vector3 group{kind.spread * float(shapes.rng.Below(3) - 1),
+                                    kind.spread * float(shapes.rng.Below(3) - 1), 0};
                 for (Vector3& c : q.Corner)
-                    c = c + kind.offset;
+                    c = c + kind.offset + group;
                 engine.CompiledBuffers.push_back(q);
                 // Every fifth quad twice over: equal distances from two quads.
                 if (shapes.rng.Below(5) == 0 && i + 1 < kind.quads) {
@@ -189,8 +194,14 @@ TEST(CollisionIndex, AnswersExactlyAsTheLinearScan) {
             Collision collide(engine);
             collide.BuildIndex();
             int found = 0;
+            Vector3 p;
             for (int n = 0; n < kQueriesPerMap; ++n) {
-                Vector3 p = QueryPoint(shapes, engine.CompiledBuffers, kind.offset);
+                // One query in three half a unit below the last, as the
+                // ground probe walks: the index keeps that line's candidates.
+                if (n == 0 || shapes.rng.Below(3) != 0)
+                    p = QueryPoint(shapes, engine.CompiledBuffers, kind.offset);
+                else
+                    p.Z = p.Z + 0.5f;
                 int16_t indexed = collide.NearestBuffer(p);
                 Vector3 point = collide.NearestPoint;
                 float distance = collide.NearestDistance;
@@ -206,6 +217,19 @@ TEST(CollisionIndex, AnswersExactlyAsTheLinearScan) {
                                   << indexed << " at " << distance << ", linear " << linear
                                   << " at " << collide.NearestDistance;
                     return;
+                }
+                // Whether a quad lies within reach: the callers' limits, and
+                // the answer's own distance and the float just below it.
+                const float d = collide.NearestDistance;
+                for (float reach : {0.1f, 1.5f, d, std::nextafter(d, 0.0f)}) {
+                    const bool expected = linear != 0 && d <= reach;
+                    if (collide.FindsQuadWithin(p, reach) != expected) {
+                        ADD_FAILURE()
+                            << kind.name << ", seed " << seed << ", query " << n << " at (" << p.X
+                            << ", " << p.Y << ", " << p.Z << "): a quad within " << reach << " is "
+                            << (expected ? "missed" : "reported");
+                        return;
+                    }
                 }
             }
             // The map and its queries meet quads often enough to mean something.
