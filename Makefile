@@ -49,11 +49,13 @@ fuzz: deps
 	@./fuzz/run-fuzz $(BUILD)-fuzz $(FUZZ_SECONDS) $(BUILD)/bin
 
 # The benchmarks measure the optimised build that `make` ships (-O2; GCC 12's
-# -O3 reports false -Wrestrict warnings inside std::string).
+# -O3 reports false -Wrestrict warnings inside std::string), beside the same
+# benchmarks of the commit BENCH_BASELINE (empty: none).
+BENCH_BASELINE ?= 4f66cf8
 bench: deps
 	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIMBLO_BENCH=ON -DVIMBLO_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD)-bench -j $(JOBS)
-	@./scripts/run-bench $(BUILD)-bench
+	@./scripts/run-bench $(BUILD)-bench $(if $(BENCH_BASELINE),--baseline $(BENCH_BASELINE))
 
 # The relocatable archive of the program folder and the .deb (/opt/vimblo).
 package: build

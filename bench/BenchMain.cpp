@@ -4,7 +4,12 @@
 //
 // Then the game's CPU use at its default pace and uncapped (bench/PaceBench.h).
 //
-//   vimblo_bench [--results FILE] [--no-replay] [--no-pace] [benchmark flags]
+// With --baseline, the medians of another build's run (its results file)
+// are shown beside ours and the targets that compare with it are judged.
+//
+//   vimblo_bench [--results FILE] [--no-replay] [--no-pace]
+//                [--baseline FILE --baseline-name NAME --baseline-replay same|differs]
+//                [benchmark flags]
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -17,6 +22,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -105,6 +112,24 @@ std::optional<double> Scaled(std::optional<double> v, double divisor) {
     return *v / divisor;
 }
 
+// The medians of a results file this program wrote: "name":{"real_ns":R,"cpu_ns":C}.
+std::map<std::string, Figure> ReadResults(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw VimbloError("cannot read the baseline's results " + path);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    static const std::regex entry(
+        "\"([^\"]+)\":\\{\"real_ns\":([-0-9.eE+]+),\"cpu_ns\":([-0-9.eE+]+)\\}");
+    std::map<std::string, Figure> figures;
+    for (auto it = std::sregex_iterator(s.begin(), s.end(), entry); it != std::sregex_iterator();
+         ++it) {
+        figures[(*it)[1].str()] = Figure{std::stod((*it)[2].str()), std::stod((*it)[3].str())};
+    }
+    return figures;
+}
+
 std::string Format(std::optional<double> v, const char* format) {
     if (!v)
         return "-";
@@ -114,7 +139,7 @@ std::string Format(std::optional<double> v, const char* format) {
 }
 
 int Main(int argc, char** argv) {
-    std::string resultsPath;
+    std::string resultsPath, baselinePath, baselineName = "baseline", baselineReplay;
     bool replay = true, pace = true;
     std::vector<char*> rest = {argv[0]};
     for (int i = 1; i < argc; ++i) {
@@ -125,6 +150,12 @@ int Main(int argc, char** argv) {
             replay = false;
         else if (a == "--no-pace")
             pace = false;
+        else if (a == "--baseline" && i + 1 < argc)
+            baselinePath = argv[++i];
+        else if (a == "--baseline-name" && i + 1 < argc)
+            baselineName = argv[++i];
+        else if (a == "--baseline-replay" && i + 1 < argc)
+            baselineReplay = argv[++i];
         else
             rest.push_back(argv[i]);
     }
@@ -153,11 +184,15 @@ int Main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const auto& m = reporter.Medians;
+    const std::map<std::string, Figure> base =
+        baselinePath.empty() ? std::map<std::string, Figure>() : ReadResults(baselinePath);
 
-    auto pass = [&](int q, int idx) {
-        return Ns(
-            m, "BM_GameFramePass/quads:" + std::to_string(q) + "/indexed:" + std::to_string(idx));
+    auto passName = [](int q, int idx) {
+        return "BM_GameFramePass/quads:" + std::to_string(q) + "/indexed:" + std::to_string(idx);
     };
+    auto pass = [&](int q, int idx) { return Ns(m, passName(q, idx)); };
+    const std::string batched16000 = "BM_DrawFrame/quads:16000/batched:1/real_time";
+    const std::string loadMap = "BM_LoadMap/quads:32000";
     auto query = [&](int q, int idx) {
         return Ns(
             m, "BM_NearestBuffer/quads:" + std::to_string(q) + "/indexed:" + std::to_string(idx));
@@ -172,8 +207,17 @@ int Main(int argc, char** argv) {
          1.5, true},
         {"NearestBuffer at 32000 quads, linear / indexed", Ratio(query(32000, 0), query(32000, 1)),
          "x", 50, false},
-        {"DrawFrame at 16000 quads, per quad / batched", Ratio(draw(16000, 0), draw(16000, 1)), "x",
-         10, false},
+        {"GameFrame pass at 32000 quads, this / " + baselineName,
+         Ratio(pass(32000, 1), Ns(base, passName(32000, 1))), "x", 0.30, true},
+        {"LoadMap Stress-32000, this / " + baselineName, Ratio(Ns(m, loadMap), Ns(base, loadMap)),
+         "x", 0.40, true},
+        // No slower: within the run-to-run spread of a few per cent.
+        {"DrawFrame batched at 16000 quads, this / " + baselineName,
+         Ratio(Ns(m, batched16000), Ns(base, batched16000)), "x", 1.05, true},
+        {"vimblo replay of the stress scripts, same bytes as " + baselineName,
+         baselineReplay.empty() ? std::nullopt
+                                : std::optional<double>(baselineReplay == "same" ? 1 : 0),
+         "", 1, false},
         {"RedrawAll at 1000 buffers (NullDevice), CPU", Scaled(redraw, 1e6), "ms", 2, true},
         {"vimblo replay, 10000 passes on Stress-32000, peak memory",
          peakKb ? std::optional<double>(double(*peakKb) / 1024) : std::nullopt, "MB", 64, true},
@@ -213,6 +257,32 @@ int Main(int argc, char** argv) {
                     Format(r.Cores, "%.2f").c_str());
     }
 
+    if (!base.empty()) {
+        std::printf("\n%-45s %10s %10s %10s\n", ("beside " + baselineName).c_str(),
+                    baselineName.c_str(), "this", "this/base");
+        const struct {
+            const char* What;
+            std::string Name;
+            double Scale;
+        } pairs[] = {
+            {"GameFrame pass, 1000 quads (us)", passName(1000, 1), 1e3},
+            {"GameFrame pass, 32000 quads (us)", passName(32000, 1), 1e3},
+            {"GameFrame pass, 32000 quads, linear (us)", passName(32000, 0), 1e3},
+            {"NearestBuffer, 32000 quads (ns)", "BM_NearestBuffer/quads:32000/indexed:1", 1},
+            {"LoadMap Stress-32000 (ms)", loadMap, 1e6},
+            {"DrawFrame batched, 16000 quads (ms)", batched16000, 1e6},
+            {"DrawFrame per quad, 16000 quads (ms)", "BM_DrawFrame/quads:16000/batched:0/real_time",
+             1e6},
+        };
+        for (const auto& p : pairs) {
+            std::optional<double> ours = Ns(m, p.Name), theirs = Ns(base, p.Name);
+            std::printf("%-45s %10s %10s %10s\n", p.What,
+                        Format(Scaled(theirs, p.Scale), "%.2f").c_str(),
+                        Format(Scaled(ours, p.Scale), "%.2f").c_str(),
+                        Format(Ratio(ours, theirs), "%.2f").c_str());
+        }
+    }
+
     std::printf("\n%-58s %10s %12s %6s\n", "target", "measured", "limit", "met");
     bool allMet = true;
     std::string json = "{\"benchmarks\":{";
@@ -222,7 +292,14 @@ int Main(int argc, char** argv) {
                 ":{\"real_ns\":" + JsonFloat(f.RealNs) + ",\"cpu_ns\":" + JsonFloat(f.CpuNs) + "}";
         first = false;
     }
-    json += "},\"replay_peak_kb\":" + (peakKb ? std::to_string(*peakKb) : "null");
+    json += "},\"baseline\":{\"name\":" + JsonString(baselineName) + ",\"benchmarks\":{";
+    first = true;
+    for (const auto& [name, f] : base) {
+        json += std::string(first ? "" : ",") + JsonString(name) +
+                ":{\"real_ns\":" + JsonFloat(f.RealNs) + ",\"cpu_ns\":" + JsonFloat(f.CpuNs) + "}";
+        first = false;
+    }
+    json += "}},\"replay_peak_kb\":" + (peakKb ? std::to_string(*peakKb) : "null");
     json += ",\"game_cpu_cores\":{";
     for (size_t i = 0; i < paceRuns.size(); ++i) {
         json += std::string(i ? "," : "") + JsonString(paceRuns[i].What) + ":" +
