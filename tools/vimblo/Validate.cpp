@@ -80,11 +80,9 @@ std::vector<std::string> PlayerStartWarnings(const CompiledMap& map, const std::
     bool ground = false;
     for (size_t i = 1; i < map.Buffers.size() && !ground; ++i) {
         QuadTest t = PrepareQuad(map.Buffers[i]);
-        if (t.Normal.Z == 0 || t.LengthSquared == 0)
+        if (t.Face.Z == 0 || t.LengthSquared == 0)
             continue;
-        double z =
-            -(double(t.Normal.X) * start.X + double(t.Normal.Y) * start.Y + double(t.PlaneOffset)) /
-            double(t.Normal.Z);
+        double z = -(t.Face.X * start.X + t.Face.Y * start.Y + t.Face.Offset) / t.Face.Z;
         if (!(z >= double(head.Z)) || !std::isfinite(z))
             continue;
         ground = collide.PointOverQuad(Vector3{start.X, start.Y, float(z)}, t);
