@@ -308,7 +308,10 @@ Image EmbeddedOrFile(const aiScene& scene, const std::string& texturePath,
     }
     if (t)
         throw VimbloError(file + ": image " + texturePath + " is not a PNG or JPEG file");
-    if (texturePath.find('/') != std::string::npos || texturePath.find("..") != std::string::npos)
+    // A bare file name beside the file: no separator, not "." or ".."; dots
+    // elsewhere ("a..b.png") are ordinary, as in texture names.
+    if (texturePath.find_first_of("/\\") != std::string::npos || texturePath == "." ||
+        texturePath == "..")
         throw VimbloError(file + ": image " + Quote(texturePath) + " is not beside the file");
     return LoadImageFile(folder + "/" + texturePath);
 }

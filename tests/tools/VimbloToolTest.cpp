@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/GltfFile.h"
 #include "platform/Image.h"
 #include "records/FileIO.h"
 #include "records/Names.h"
@@ -199,6 +200,27 @@ TEST(VimbloValidate, AgreesWithReplayOnMapsAtTheEntityTableLimit) {
             EXPECT_NE(r.err.find("no room in the entity table"), std::string::npos) << r.err;
         }
     }
+}
+
+// A name with dots inside is an ordinary bare name all the way: validate
+// takes it, and the export's glTF names its image beside it and reads back.
+TEST(VimbloValidate, ANameWithTwoDotsInsideIsOrdinary) {
+    TempDir dir;
+    fs::create_directories(dir / "Data");
+    for (const auto& f : fs::directory_iterator(ProgramData()))
+        fs::copy_file(f.path(), dir / ("Data/" + f.path().filename().string()));
+    fs::copy_file(dir / "Data/stone.bmp", dir / "Data/a..b.bmp");
+    CompiledMap m = Map({StartFloor()});
+    m.TextureNames = {"a..b.bmp"};
+    WriteCompiledMap(dir / "m.vcm", m);
+    const std::string data = " --data " + Sh(dir / "Data");
+    Outcome v = Shell(dir, Vimblo() + " validate " + Sh(dir / "m.vcm") + data);
+    EXPECT_EQ(v.exitCode, 0) << v.out;
+    Outcome e =
+        Shell(dir, Vimblo() + " export " + Sh(dir / "m.vcm") + " " + Sh(dir / "m.gltf") + data);
+    ASSERT_EQ(e.exitCode, 0) << e.err;
+    EXPECT_TRUE(fs::exists(dir / "a..b.png"));
+    EXPECT_EQ(ErrorOf([&] { ReadGltf(dir / "m.gltf"); }), "");
 }
 
 // ---- replay --------------------------------------------------------------------
