@@ -188,6 +188,12 @@ void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
 
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
                          WriteOps& ops) {
+    // A rename would put a plain file in place of a device, a FIFO or a
+    // socket (as root, even /dev/null): only a regular file is replaced.
+    struct stat existing;
+    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        throw VimbloError(path + ": cannot replace: not a regular file (" +
+                          KindOf(existing.st_mode) + ")");
     const std::string tmp = TemporaryPathFor(path);
     const mode_t mode = ModeFor(path);
 

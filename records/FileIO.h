@@ -30,11 +30,11 @@ class WriteOps {
 
 // Writes the bytes to a file with no name in the same folder, flushes it to
 // disk, names it with the target's one temporary name and renames that over
-// `path`. Where the file system has no unnamed files, the temporary name is
-// written directly (under a lock, so that two writers never share it). A write
-// that fails or is killed leaves an existing `path` whole and, at most, that
-// one temporary name, which the next write of `path` replaces. A failure throws
-// an error naming `path`.
+// `path` (an existing `path` that is not a regular file, such as a device or a
+// folder, is refused and left as it is). Where the file system has no unnamed files, the temporary
+// name is written directly (under a lock, so that two writers never share it). A write that fails
+// or is killed leaves an existing `path` whole and, at most, that one temporary name, which the
+// next write of `path` replaces. A failure throws an error naming `path`.
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, WriteOps& ops);
 

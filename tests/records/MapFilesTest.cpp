@@ -229,6 +229,31 @@ TEST(ReadWholeFile, ReadersRefuseWhatIsNotARegularFileWithoutWaiting) {
     }
 }
 
+// `vimblo compile IN /dev/null` as root would otherwise rename a plain file
+// over the device node.
+TEST(AtomicWrite, WhatIsNotARegularFileIsRefusedAndLeftAsItIs) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo.vcm").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.vcm");
+    fs::create_symlink("/dev/null", dir / "null.vcm");
+    const struct {
+        std::string name;
+        fs::file_type type;
+    } cases[] = {
+        {"fifo.vcm", fs::file_type::fifo},
+        {"folder.vcm", fs::file_type::directory},
+        {"null.vcm", fs::file_type::symlink},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir / c.name;
+        std::string err = ErrorOf([&] { WriteFileAtomically(path, {1, 2, 3}); });
+        EXPECT_NE(err.find(path + ": cannot replace: not a regular file"), std::string::npos)
+            << err;
+        EXPECT_EQ(fs::symlink_status(path).type(), c.type) << c.name;
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
 TEST(AtomicWrite, MissingFolderIsAnError) {
     EXPECT_THROW(WriteFileAtomically("/nonexistent-folder/x.vcm", {1, 2}), VimbloError);
     EXPECT_THROW(ReadWholeFile("/nonexistent-folder/x.vcm"), VimbloError);
