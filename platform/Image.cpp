@@ -51,6 +51,49 @@ void CheckBitmapRows(const uint8_t* data, size_t size, int w, int h, const std::
     }
 }
 
+// The JPEG decoder of this stb_image trusts a Huffman table's symbol counts:
+// more than 256 symbols write past its tables (found by fuzzing). Every DHT
+// marker segment the decoder could meet, wherever the bytes FF C4 stand, is
+// read as the decoder reads it (bytes past the end read as 0); true when one
+// holds such a table, or when the tables are too many to look at.
+bool JpegHuffmanTablesOverflow(const uint8_t* data, size_t size) {
+    size_t start = 0;
+    while (start < size && data[start] == 0xFF)
+        ++start;
+    if (start == 0 || start >= size || data[start] != 0xD8)
+        return false;
+    auto at = [&](size_t p) -> unsigned { return p < size ? data[p] : 0u; };
+    long budget = long(1) << 20;
+    for (size_t m = start; m + 1 < size; ++m) {
+        if (data[m] != 0xFF || data[m + 1] != 0xC4)
+            continue;
+        size_t p = m + 2;
+        long left = long(at(p) << 8 | at(p + 1)) - 2;
+        p += 2;
+        // Past the end every table is empty: nothing more to find.
+        while (left > 0 && p < size) {
+            if (--budget < 0)
+                return true;
+            unsigned q = at(p++);
+            if ((q >> 4) > 1 || (q & 15) > 3)
+                break;
+            long n = 0;
+            for (int k = 0; k < 16; ++k)
+                n += at(p++);
+            if (n > 256)
+                return true;
+            p += size_t(n);
+            left -= 17 + n;
+        }
+    }
+    return false;
+}
+
+void CheckJpegHuffmanTables(const uint8_t* data, size_t size, const std::string& name) {
+    if (JpegHuffmanTablesOverflow(data, size))
+        throw VimbloError(name + ": cannot decode bitmap: a JPEG Huffman table is corrupt");
+}
+
 // The decoder reads zeros past the end of its data, so a truncated file of
 // most formats decodes to a picture the file lacks. Decoded once more with
 // other bytes after the end, a whole file gives the same picture (every
@@ -63,6 +106,8 @@ void CheckWholeFileDecoded(const uint8_t* data, size_t size, const Image& img,
         return;
     std::vector<uint8_t> padded(data, data + size);
     padded.resize(size + kPadding, 0xA5);
+    // The padding may complete a table the decoder read as empty.
+    CheckJpegHuffmanTables(padded.data(), padded.size(), name);
     int w = 0, h = 0, channels = 0;
     stbi_uc* again = stbi_load_from_memory(padded.data(), int(padded.size()), &w, &h, &channels, 4);
     bool same = again && w == img.Width && h == img.Height &&
@@ -80,6 +125,7 @@ void CheckWholeFileDecoded(const uint8_t* data, size_t size, const Image& img,
 Image DecodeImage(const uint8_t* data, size_t size, const std::string& name) {
     if (size == 0 || size > size_t(INT_MAX))
         throw VimbloError(name + ": not a bitmap (empty)");
+    CheckJpegHuffmanTables(data, size, name);
     int w = 0, h = 0, channels = 0;
     // The size is checked against the file before the decoder allocates for it.
     if (!stbi_info_from_memory(data, int(size), &w, &h, &channels)) {

@@ -2,6 +2,7 @@
 // allocate for pixels the file does not hold, nor return a picture of zeros
 // for rows the file lacks; real bitmaps of every size still decode.
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -160,5 +161,48 @@ TEST(BitmapDecoding, FilesCutShortInOtherFormatsAreRefused) {
             EXPECT_NE(err.find("t.img: bitmap of 4 x 4 pixels is cut short"), std::string::npos)
                 << err;
         }
+    }
+}
+
+// Found by fuzzing: a JPEG Huffman table that claims more than 256 symbols
+// made the decoder write past its tables. Whole JPEG files still decode.
+TEST(BitmapDecoding, JpegHuffmanTablesOfMoreThan256SymbolsAreRefused) {
+    std::vector<uint8_t> jpeg;
+    std::vector<uint8_t> rgb(8 * 8 * 3, 128);
+    auto append = [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<uint8_t>*>(context);
+        out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    };
+    ASSERT_NE(stbi_write_jpg_to_func(append, &jpeg, 8, 8, 3, rgb.data(), 90), 0);
+    // The same file with its first table's count of 16-bit codes set to 255.
+    std::vector<uint8_t> tooMany = jpeg;
+    for (size_t i = 0; i + 5 < tooMany.size(); ++i) {
+        if (tooMany[i] == 0xFF && tooMany[i + 1] == 0xC4) {
+            tooMany[i + 5 + 15] = 255;
+            break;
+        }
+    }
+    ASSERT_NE(tooMany, jpeg);
+    const std::vector<uint8_t> fuzzed = {0xff, 0xd8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                         0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xc4, 0xd7,
+                                         0x3b, 0x02, 0xff, 0xff, 0x01, 0x00, 0x00, 0xff};
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool decodes;
+    } cases[] = {
+        {"a whole JPEG", jpeg, true},
+        {"a table of 255 more codes", tooMany, false},
+        {"the fuzzer's input", fuzzed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string err = ErrorOf([&] { DecodeImage(c.bytes.data(), c.bytes.size(), "t.jpg"); });
+        if (c.decodes)
+            EXPECT_EQ(err, "");
+        else
+            EXPECT_NE(err.find("t.jpg: cannot decode bitmap: a JPEG Huffman table is corrupt"),
+                      std::string::npos)
+                << err;
     }
 }
