@@ -75,4 +75,24 @@ TEST_F(CompileTool, TheToolRefusesWithOneLineOnStderrAndKeepsTheOldOutput) {
     }
 }
 
+TEST_F(CompileTool, TheOutputIsNeverTheLevelOrTheLibraryItCompilesFrom) {
+    SetNames({"stone.bmp"});
+    WriteTextureLibrary(folder / "lib.cfg", ed->Library());
+    AddBufferWithTexture(0);
+    ed->SaveEditorMap(folder / "level.vem");
+    const std::vector<uint8_t> level = ReadBytes(folder / "level.vem");
+    const std::vector<uint8_t> library = ReadBytes(folder / "lib.cfg");
+    const std::string in = Quote(folder / "level.vem"), lib = Quote(folder / "lib.cfg");
+    const std::string outputs[] = {in, Quote(folder / "./level.vem"), lib};
+    for (const std::string& out : outputs) {
+        SCOPED_TRACE(out);
+        ToolOutcome r = RunVimblo("compile " + in + " " + out + " --library " + lib);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+        EXPECT_NE(r.err.find("is the file being compiled from"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadBytes(folder / "level.vem"), level);
+        EXPECT_EQ(ReadBytes(folder / "lib.cfg"), library);
+    }
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "records/Error.h"
 #include "records/FileIO.h"
 #include "records/MapFiles.h"
+#include "records/Quote.h"
 #include "tools/vimblo/Commands.h"
 
 namespace vimblo {
@@ -41,6 +42,14 @@ int CompileCommand(const Args& args) {
     auto editor = std::make_unique<Editor>(engine);
     if (!libraryGiven)
         library = engine.ProgramFolder + "/Editor.cfg";
+    // The compiled map written over the level or the library would lose it.
+    for (const std::string& source : {in, library}) {
+        std::error_code ec;
+        if (std::filesystem::equivalent(out, source, ec)) {
+            throw VimbloError(Quote(out) + " is the file being compiled from (" + Quote(source) +
+                              "): name another file for the compiled map");
+        }
+    }
     // Without a library file of its own the editor starts with three empty slots.
     if (libraryGiven || std::filesystem::exists(library)) {
         editor->SetLibrary(ReadTextureLibrary(library));
