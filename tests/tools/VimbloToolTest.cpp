@@ -83,21 +83,37 @@ TEST(VimbloTool, BadArgumentsSayWhatIsExpected) {
 
 // ---- validate ----------------------------------------------------------------
 
-TEST(VimbloValidate, AnEditorMapIsNamedAsOneAndHowToCompileIt) {
+TEST(VimbloTool, AnEditorMapWhereACompiledMapBelongsIsNamedAsOneAndHowToCompileIt) {
     TempDir dir;
     EditorMap level;
     level.Header.BufferCount = 1;
     level.Buffers[0].InUse = kTrue;
     WriteEditorMap(dir / "level.vem", level);
     fs::copy_file(dir / "level.vem", dir / "renamed.vcm");
-    for (const char* name : {"level.vem", "renamed.vcm"}) {
-        SCOPED_TRACE(name);
-        Outcome o = Shell(dir, Vimblo() + " validate " + Sh(dir / name));
-        EXPECT_EQ(o.exitCode, 1);
-        ASSERT_EQ(Lines(o.out).size(), 1u) << o.out;
-        EXPECT_NE(o.out.find("is an editor map"), std::string::npos) << o.out;
-        EXPECT_NE(o.out.find("vimblo compile " + (dir / name) + " OUT.vcm"), std::string::npos)
-            << o.out;
+    dir.Write("script.txt", "0 - 0 0\n");
+    // validate reports it as its one problem on stdout; the others fail with it.
+    const struct {
+        const char* command;
+        std::string after;
+        bool onStdout;
+    } commands[] = {
+        {"validate", "", true},
+        {"replay", " " + Sh(dir / "script.txt"), false},
+        {"render", " --camera 0,0,0,0,0 --out " + Sh(dir / "o.png"), false},
+        {"export", " " + Sh(dir / "o.glb"), false},
+    };
+    for (const auto& c : commands) {
+        for (const char* name : {"level.vem", "renamed.vcm"}) {
+            SCOPED_TRACE(std::string(c.command) + " " + name);
+            Outcome o = Shell(dir, Vimblo() + " " + c.command + " " + Sh(dir / name) + c.after);
+            EXPECT_EQ(o.exitCode, 1);
+            const std::string& said = c.onStdout ? o.out : o.err;
+            ASSERT_EQ(Lines(said).size(), 1u) << said;
+            EXPECT_NE(said.find("is an editor map"), std::string::npos) << said;
+            EXPECT_NE(said.find("vimblo compile " + (dir / name) + " OUT.vcm"), std::string::npos)
+                << said;
+            EXPECT_FALSE(fs::exists(dir / "o.png") || fs::exists(dir / "o.glb"));
+        }
     }
 }
 

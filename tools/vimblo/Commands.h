@@ -37,4 +37,12 @@ std::string OptionValue(const Args& args, size_t& i, const char* expected);
 // An error for an argument the command does not take.
 std::string UnexpectedArgument(const std::string& arg, const char* usage);
 
+// The one line for an editor map given where a compiled map is expected.
+std::string EditorMapMessage(const std::string& path);
+// Whether `path` is named as an editor map (.vem, in any case).
+bool HasEditorMapExtension(const std::string& path);
+// Throws EditorMapMessage when `path` is an editor map: by its name, or a
+// file of an editor map's size that does not read as a compiled map.
+void RefuseEditorMap(const std::string& path);
+
 }  // namespace vimblo

@@ -133,6 +133,7 @@ int ExportCommand(const Args& args) {
 
     // The game's own start-up refuses what the game refuses, with its message,
     // and places the player and the enemy.
+    RefuseEditorMap(r.map);
     HeadlessGame game;
     game.Start(r.map);
     const CompiledMap map = ReadCompiledMap(r.map);

@@ -112,6 +112,7 @@ RenderArgs ParseArgs(const Args& args) {
 
 int RenderCommand(const Args& args) {
     RenderArgs r = ParseArgs(args);
+    RefuseEditorMap(r.map);
     CompiledMap map = ReadCompiledMap(r.map);
     // Everything the map names is checked before a window opens.
     std::vector<std::string> problems = TextureIndexProblems(map, r.map);

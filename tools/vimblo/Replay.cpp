@@ -175,6 +175,7 @@ int ReplayCommand(const Args& args) {
     // The script is read twice, line by line: once to check every line, so a
     // bad one stops the replay before anything runs, then to run it. Memory
     // stays the same however long the script is.
+    RefuseEditorMap(args[0]);
     ScriptFile script(args[1]);
     size_t passes = 0;
     while (script.Next())

@@ -27,15 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool HasEditorMapExtension(const std::string& path) {
-    if (path.size() < 4)
-        return false;
-    std::string tail = path.substr(path.size() - 4);
-    for (char& c : tail)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".vem";
-}
-
 std::string Point(const CameraRecord& p) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "(%g, %g, %g)", double(p.X), double(p.Y), double(p.Z));
@@ -113,10 +104,7 @@ int ValidateCommand(const Args& args) {
     if (dataDir.empty())
         dataDir = ProgramFolder() + "/Data";
 
-    const std::string editorMap = mapPath +
-                                  ": this is an editor map (.vem), not a compiled map; compile it "
-                                  "first: vimblo compile " +
-                                  mapPath + " OUT.vcm";
+    const std::string editorMap = EditorMapMessage(mapPath);
     if (HasEditorMapExtension(mapPath)) {
         std::printf("%s\n", editorMap.c_str());
         return 1;
