@@ -59,6 +59,8 @@ TEST(VimbloTool, BadArgumentsSayWhatIsExpected) {
          "--camera X,Y,Z,YAW,PITCH: got \"1,2\""},
         {"render " + Sh(map) + " --camera 0,0,0,0,nan --out o.png",
          "--camera X,Y,Z,YAW,PITCH: got \"0,0,0,0,nan\""},
+        {"render " + Sh(map) + " --camera 0,0,0,0,1e39 --out o.png",
+         "--camera X,Y,Z,YAW,PITCH: got \"0,0,0,0,1e39\""},
         {"render " + Sh(map) + " --camera 0,0,0,0,0 --out o.png --size 10",
          "--size WxH (whole pixels 1..16384): got \"10\""},
         {"render " + Sh(map) + " --camera 0,0,0,0,0 --out o.bmp",

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "engine/modVimblo.h"
@@ -38,7 +39,9 @@ std::vector<double> ParseNumbers(const std::string& text, char sep, size_t count
         char* stop = nullptr;
         errno = 0;
         double v = std::strtod(part.c_str(), &stop);
-        if (part.empty() || *stop != '\0' || errno == ERANGE || !std::isfinite(v))
+        // The camera's fields are floats: a larger value would be infinite.
+        if (part.empty() || *stop != '\0' || errno == ERANGE || !std::isfinite(v) ||
+            std::fabs(v) > double(std::numeric_limits<float>::max()))
             throw bad();
         out.push_back(v);
         if (end == std::string::npos)
