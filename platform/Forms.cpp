@@ -407,6 +407,14 @@ void Form::SetCaption(const std::string& caption) {
 
 void Form::SetClientSize(int width, int height) {
     SDL_SetWindowSize(window_, width, height + menuBarHeight_);
+    // A window not shown yet is placed again for its new size, centred as it
+    // was for its first one: else a larger window would start partly off
+    // the screen.
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN) {
+        const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+        SDL_SetWindowPosition(window_, int(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
+                              int(SDL_WINDOWPOS_CENTERED_DISPLAY(display)));
+    }
     Refresh();
 }
 

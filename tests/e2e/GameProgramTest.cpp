@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -171,6 +172,32 @@ TEST_F(GameProgram, AMapOnTheCommandLineStartsAtOnce) {
     Image shown = Screenshot("frmGame");
     EXPECT_EQ(shown.Width, 665);
     EXPECT_EQ(shown.Height, 476);
+    HoldKey("Escape");
+    EXPECT_EQ(WaitExit(), 0) << Output();
+}
+
+TEST_F(GameProgram, AWindowOfAnotherSizeStartsWhollyOnTheScreen) {
+    fs::copy_file(bin_ / "Demo.vcm", dir_ / "Demo.vcm");
+    // The private server's screen is 1280 x 1024: a window of 1024 x 768
+    // placed where the 665 x 476 one would go reaches past its edges.
+    Start({"Demo.vcm", "--size", "1024x768"});
+    std::string game = FindWindow("Vimblo Engine \\(Software developer kit\\)");
+    ASSERT_FALSE(game.empty()) << Output();
+    std::istringstream screen(Capture("xdotool getdisplaygeometry"));
+    int screenWidth = 0, screenHeight = 0;
+    screen >> screenWidth >> screenHeight;
+    std::map<std::string, int> g;
+    std::istringstream shell(Capture("xdotool getwindowgeometry --shell " + game));
+    for (std::string line; std::getline(shell, line);) {
+        if (size_t eq = line.find('='); eq != std::string::npos)
+            g[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+    }
+    EXPECT_EQ(g["WIDTH"], 1024);
+    EXPECT_EQ(g["HEIGHT"], 768);
+    EXPECT_GE(g["X"], 0);
+    EXPECT_GE(g["Y"], 0);
+    EXPECT_LE(g["X"] + g["WIDTH"], screenWidth) << "the window starts past the screen's right edge";
+    EXPECT_LE(g["Y"] + g["HEIGHT"], screenHeight) << "the window starts past the screen's foot";
     HoldKey("Escape");
     EXPECT_EQ(WaitExit(), 0) << Output();
 }
