@@ -16,7 +16,7 @@ std::string TextureFileProblem(Device& device, const std::string& name,
         // The decoder of the device's texture-from-file.
         device.DecodeImageFile(dataFolder + "/" + name);
     } catch (const VimbloError& e) {
-        return Quote(name) + ": " + e.what();
+        return Quote(name) + ": " + QuoteNameInPath(e.what(), dataFolder, name);
     }
     return "";
 }

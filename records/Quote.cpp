@@ -61,4 +61,12 @@ std::string OneLine(std::string_view text) {
     return out;
 }
 
+std::string QuoteNameInPath(const std::string& message, const std::string& folder,
+                            const std::string& name) {
+    const std::string path = folder + "/" + name;
+    if (Quote(name) == "\"" + name + "\"" || message.compare(0, path.size(), path) != 0)
+        return message;
+    return folder + "/" + Quote(name) + message.substr(path.size());
+}
+
 }  // namespace vimblo

@@ -21,4 +21,11 @@ std::string Quote(std::string_view text);
 // everything else as it is: a whole message made safe to print as one line.
 std::string OneLine(std::string_view text);
 
+// A reader's message about the file folder/name, which begins with that path:
+// a name that is not plain text (Quote would change it) is shown quoted within
+// the path, so the message stays one short line. Other messages are returned
+// as they are.
+std::string QuoteNameInPath(const std::string& message, const std::string& folder,
+                            const std::string& name);
+
 }  // namespace vimblo

@@ -318,6 +318,10 @@ TEST(VimbloTool, OutsideTextInMessagesIsQuotedEscapedAndShort) {
     } cases[] = {
         {"a texture name of seven lines", "validate " + Sh(dir / "m.vcm"),
          "\"line 1\\nline 2\\nline 3\\nline 4\\nline 5\\nline 6\\nline \\x1b[2J 7.bmp\"", true},
+        {"a missing texture of seven lines, by its path", "validate " + Sh(dir / "m.vcm"),
+         "/\"line 1\\nline 2", true},
+        {"the export of that texture", "export " + Sh(dir / "m.vcm") + " " + Sh(dir / "m.glb"),
+         "/\"line 1\\nline 2", false},
         {"an escape code in a script",
          "replay " + Sh(dir / "ok.vcm") + " " + Sh(dir / "escape.txt"), "unknown key \"\\x1b[2J\"",
          false},
@@ -332,7 +336,7 @@ TEST(VimbloTool, OutsideTextInMessagesIsQuotedEscapedAndShort) {
         const std::string& text = c.onStdout ? o.out : o.err;
         const std::string first = Lines(text).empty() ? "" : Lines(text)[0];
         EXPECT_NE(first.find(c.shown), std::string::npos) << text;
-        EXPECT_EQ(first.find('\x1b'), std::string::npos);
+        EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
         EXPECT_LT(first.size(), 400u);
     }
 }

@@ -153,7 +153,8 @@ int ExportCommand(const Args& args) {
         try {
             image.Pixels = LoadImageFile(r.data + "/" + name);
         } catch (const VimbloError& e) {
-            throw VimbloError(what + " " + Quote(name) + ": " + e.what());
+            throw VimbloError(what + " " + Quote(name) + ": " +
+                              QuoteNameInPath(e.what(), r.data, name));
         }
         image.FileName = PngName(name, taken);
         scene.Images.push_back(std::move(image));
