@@ -2,12 +2,13 @@
 // `vimblo replay` on the largest stress map, then prints the figures against
 // their targets and writes them as JSON.
 //
-// Then the game's CPU use at its default pace and uncapped (bench/PaceBench.h).
+// Then the game's CPU use at its default pace and uncapped (bench/PaceBench.h),
+// and the time each program takes to show its first frame (bench/StartupBench.h).
 //
 // With --baseline, the medians of another build's run (its results file)
 // are shown beside ours and the targets that compare with it are judged.
 //
-//   vimblo_bench [--results FILE] [--no-replay] [--no-pace]
+//   vimblo_bench [--results FILE] [--no-replay] [--no-pace] [--no-startup]
 //                [--baseline FILE --baseline-name NAME --baseline-replay same|differs]
 //                [benchmark flags]
 #include <benchmark/benchmark.h>
@@ -29,6 +30,7 @@
 
 #include "bench/BenchMaps.h"
 #include "bench/PaceBench.h"
+#include "bench/StartupBench.h"
 #include "tools/vimblo/Json.h"
 
 namespace vimblo::bench {
@@ -140,7 +142,7 @@ std::string Format(std::optional<double> v, const char* format) {
 
 int Main(int argc, char** argv) {
     std::string resultsPath, baselinePath, baselineName = "baseline", baselineReplay;
-    bool replay = true, pace = true;
+    bool replay = true, pace = true, startup = true;
     std::vector<char*> rest = {argv[0]};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -150,6 +152,8 @@ int Main(int argc, char** argv) {
             replay = false;
         else if (a == "--no-pace")
             pace = false;
+        else if (a == "--no-startup")
+            startup = false;
         else if (a == "--baseline" && i + 1 < argc)
             baselinePath = argv[++i];
         else if (a == "--baseline-name" && i + 1 < argc)
@@ -179,6 +183,13 @@ int Main(int argc, char** argv) {
                                      {"uncapped (--fps 0)", {"--fps", "0"}, {}}};
     if (pace)
         MeasureGamePace(paceRuns, 10);
+
+    std::vector<StartupRun> startupRuns = {
+        {"VimbloSDK Demo.vcm, start to first frame", "VimbloSDK", {"Demo.vcm"}, "frmGame", {}},
+        {"VimbloEditorSDK, start to first paint", "VimbloEditorSDK", {}, "frmEditor", {}},
+    };
+    if (startup)
+        MeasureStartup(startupRuns, 5);
 
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -256,6 +267,8 @@ int Main(int argc, char** argv) {
         std::printf("%-45s %10s\n", ("VimbloSDK Demo.vcm, " + r.What + " (cores)").c_str(),
                     Format(r.Cores, "%.2f").c_str());
     }
+    for (const StartupRun& r : startupRuns)
+        std::printf("%-45s %10s\n", (r.What + " (ms)").c_str(), Format(r.Ms, "%.1f").c_str());
 
     if (!base.empty()) {
         std::printf("\n%-45s %10s %10s %10s\n", ("beside " + baselineName).c_str(),
@@ -304,6 +317,11 @@ int Main(int argc, char** argv) {
     for (size_t i = 0; i < paceRuns.size(); ++i) {
         json += std::string(i ? "," : "") + JsonString(paceRuns[i].What) + ":" +
                 (paceRuns[i].Cores ? JsonFloat(*paceRuns[i].Cores) : "null");
+    }
+    json += "},\"startup_ms\":{";
+    for (size_t i = 0; i < startupRuns.size(); ++i) {
+        json += std::string(i ? "," : "") + JsonString(startupRuns[i].What) + ":" +
+                (startupRuns[i].Ms ? JsonFloat(*startupRuns[i].Ms) : "null");
     }
     json += "},\"targets\":[";
     for (size_t i = 0; i < targets.size(); ++i) {

@@ -252,6 +252,8 @@ Form::Form(SdlPump& pump, const FormLayout& layout) : pump_(pump), name_(layout.
     BuildControls(layout);
     if (const char* dir = std::getenv("VIMBLO_SCREENSHOT_DIR"))
         screenshotDir_ = dir;
+    if (const char* file = std::getenv("VIMBLO_FIRST_FRAME_FILE"))
+        firstFrameFile_ = file;
     pump_.Register(windowId_, this);
 }
 
@@ -744,8 +746,10 @@ void Form::RenderFrame(bool swap) {
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     if (!screenshotDir_.empty())
         CheckScreenshotRequest(true);
-    if (swap)
+    if (swap) {
         SDL_GL_SwapWindow(window_);
+        FramePresented();
+    }
 }
 
 void Form::PresentTexture(uint32_t glTexture, int, int) {
@@ -758,6 +762,18 @@ void Form::PresentTexture(uint32_t glTexture, int, int) {
     if (!screenshotDir_.empty())
         CheckScreenshotRequest(true);
     SDL_GL_SwapWindow(window_);
+    FramePresented();
+}
+
+void Form::FramePresented() {
+    if (firstFrameFile_.empty())
+        return;
+    // Only the first form of the process: the file is created, never replaced.
+    if (std::FILE* f = std::fopen(firstFrameFile_.c_str(), "wx")) {
+        std::fputs(name_.c_str(), f);
+        std::fclose(f);
+    }
+    firstFrameFile_.clear();
 }
 
 void Form::DrawOverlay() {

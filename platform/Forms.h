@@ -13,6 +13,9 @@
 // writes its window as "<form name>.png" (complete, by rename) and then
 // removes the request. A request that holds a number N > 1 asks for N
 // consecutive frames, "<form name>-1.png" to "<form name>-N.png".
+//
+// Start-up timing for benchmarks: when VIMBLO_FIRST_FRAME_FILE names a file,
+// the first form to put a frame on the screen writes its name there.
 #pragma once
 
 #include <cstdint>
@@ -305,6 +308,8 @@ class Form : public GlTarget, public WindowEventSink {
     bool popupOpen_ = false;          // a menu is open: the mouse is ImGui's
 
     std::string screenshotDir_;
+    std::string firstFrameFile_;  // written after this form's first frame, then cleared
+    void FramePresented();
     uint32_t lastScreenshotCheck_ = 0;
     int screenshotsLeft_ = 0, screenshotIndex_ = 0;
     bool screenshotBurst_ = false;
