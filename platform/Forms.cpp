@@ -768,10 +768,16 @@ void Form::PresentTexture(uint32_t glTexture, int, int) {
 void Form::FramePresented() {
     if (firstFrameFile_.empty())
         return;
-    // Only the first form of the process: the file is created, never replaced.
-    if (std::FILE* f = std::fopen(firstFrameFile_.c_str(), "wx")) {
-        std::fputs(name_.c_str(), f);
-        std::fclose(f);
+    // Only the first form of the process; whole when it appears (by rename),
+    // so a reader that sees it may end the program at once.
+    std::error_code ec;
+    if (!std::filesystem::exists(firstFrameFile_, ec)) {
+        const std::string part = firstFrameFile_ + ".part";
+        if (std::FILE* f = std::fopen(part.c_str(), "wb")) {
+            std::fputs(name_.c_str(), f);
+            std::fclose(f);
+            std::filesystem::rename(part, firstFrameFile_, ec);
+        }
     }
     firstFrameFile_.clear();
 }
