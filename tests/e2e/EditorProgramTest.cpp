@@ -130,6 +130,14 @@ class EditorProgram : public test::ProgramRig {
     }
 
     void Pause() { std::this_thread::sleep_for(400ms); }
+    // The window takes the key focus; SDL settles a focus change some 200 ms
+    // after X reports it, and keys before that have no window. A frame drawn
+    // after the wait shows the change handled.
+    void TakeFocus() {
+        Xdo("windowfocus --sync " + window_);
+        std::this_thread::sleep_for(400ms);
+        Screenshot("frmEditor");
+    }
     void MoveTo(int x, int y) {
         Xdo("mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y));
     }
@@ -143,8 +151,11 @@ class EditorProgram : public test::ProgramRig {
         return {kView[v].Left + ViewPixel(h), kView[v].Top + ViewPixel(u)};
     }
 
+    // The item is clicked once a frame shows the menu open: both clicks in
+    // one frame's events would leave the menu's item unclicked.
     void MenuCommand(int itemY) {
         Click(kFileMenuX, kFileMenuY);
+        Screenshot("frmEditor");
         Click(kFileMenuX + 15, itemY);
     }
     // Answers "Save changes to ...?" with Enter (Save), Escape (Cancel) or a
@@ -266,7 +277,7 @@ TEST_F(EditorProgram, AddSelectDragThenSaveAndLoadThroughTheDialogs) {
 
     const std::string first = (dir_ / "first.vem").string();
     FileCommand(kSaveY, "Save As", first);
-    ASSERT_TRUE(fs::exists(first)) << Output();
+    ASSERT_TRUE(test::WaitFor([&] { return fs::exists(first); })) << Output();
     EditorMap saved = ReadEditorMap(first);
     EXPECT_EQ(saved.Header.BufferCount, 1);
     EXPECT_EQ(saved.Buffers[0].Vertex[2].X, 7);
@@ -279,7 +290,7 @@ TEST_F(EditorProgram, AddSelectDragThenSaveAndLoadThroughTheDialogs) {
     FileCommand(kLoadY, "Open", "", true);
     const std::string second = (dir_ / "second.vem").string();
     FileCommand(kSaveAsY, "Save As", second);
-    ASSERT_TRUE(fs::exists(second)) << Output();
+    ASSERT_TRUE(test::WaitFor([&] { return fs::exists(second); })) << Output();
     EXPECT_TRUE(ReadWholeFile(first) == ReadWholeFile(second)) << "Load did not restore the level";
 
     Click(52, 400 + kMenu);  // Koniec
@@ -306,7 +317,7 @@ TEST_F(EditorProgram, TheCloseBoxAsksBeforeUnsavedWorkIsLostAndSaveTakesABareNam
 
     // Ctrl+S opens the save dialog with the focus in its name box; a bare
     // name and Enter write NAME.vem, and the title loses its mark.
-    Xdo("windowfocus --sync " + window_);
+    TakeFocus();
     Xdo("key ctrl+s");
     std::string dialog = FindWindow("Save As");
     ASSERT_FALSE(dialog.empty()) << "Ctrl+S opened no dialog";
@@ -330,7 +341,7 @@ TEST_F(EditorProgram, RecentFilesAndTheAutosaveLiveInTheUsersConfigurationFolder
     fs::copy_file(bin_ / "Editor.cfg", dir_ / "Editor.cfg");
     Start();
     Click(kAddX, kAddY);
-    Xdo("windowfocus --sync " + window_);
+    TakeFocus();
     Xdo("key ctrl+s");
     ASSERT_FALSE(FindWindow("Save As").empty()) << "Ctrl+S opened no dialog";
     Screenshot("SaveDialog");  // painted and taking input
@@ -361,8 +372,10 @@ TEST_F(EditorProgram, RecentFilesAndTheAutosaveLiveInTheUsersConfigurationFolder
 
     // File > Recent > First.vem, after "Don't Save": the saved level again.
     Click(kFileMenuX, kFileMenuY);
+    Screenshot("frmEditor");
     MoveTo(kFileMenuX + 15, kRecentY);
     Pause();
+    Screenshot("frmEditor");
     Click(kRecentItemX, kRecentY);
     AnswerSaveChanges(nullptr);
     ASSERT_FALSE(FindWindow(Pattern("First.vem - " + std::string(kCaption))).empty())
@@ -400,7 +413,7 @@ TEST_F(EditorProgram, CompilesTheDemoLevelIntoAMapTheGameTakes) {
     Image after = Screenshot("frmEditor");
     EXPECT_LT(Count(after, kTools, Dark), Count(compiling, kTools, Dark)) << "picProcess stays";
 
-    ASSERT_TRUE(fs::exists(map));
+    ASSERT_TRUE(test::WaitFor([&] { return fs::exists(map); }));
     const std::string tool = (bin_ / "vimblo").string();
     EXPECT_EQ(std::system((tool + " validate " + map + " --data " + (dir_ / "Data").string() +
                            " >/dev/null")

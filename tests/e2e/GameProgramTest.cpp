@@ -37,7 +37,7 @@ constexpr int kFirstFileX = 200, kFirstFileY = 16;  // first row of fleMap
 constexpr int kStartX = 188, kStartY = 160;         // cmdStart
 constexpr int kQuitX = 112, kQuitY = 160;           // cmdQuit
 
-// A key held long enough for polling to see it.
+// A key pressed, `ms` later let go.
 void HoldKey(const std::string& key, std::chrono::milliseconds ms = 400ms) {
     Xdo("keydown " + key);
     std::this_thread::sleep_for(ms);
@@ -79,6 +79,23 @@ class GameProgram : public test::ProgramRig {
     void Start(const std::vector<std::string>& args = {}) {
         Launch(args, {"XDG_CONFIG_HOME=" + (dir_ / "config").string(),
                       "XDG_PICTURES_DIR=" + (dir_ / "pictures").string()});
+    }
+
+    // The game reads its keys once a pass: a key counts as held when it is
+    // down at two passes in a row. It is held for `ms` and at least three
+    // passes (a run of frames), however slow the passes are.
+    void HoldGameKey(const std::string& key, std::chrono::milliseconds ms = 400ms) {
+        Xdo("keydown " + key);
+        std::this_thread::sleep_for(ms);
+        Screenshots("frmGame", 3);
+        Xdo("keyup " + key);
+    }
+    // Escape ends the game at the pass that sees it: held until then.
+    int EscapeEnds() {
+        Xdo("keydown Escape");
+        int status = WaitExit();
+        Xdo("keyup Escape");
+        return status;
     }
 
     void Click(const std::string& window, int x, int y) {
@@ -156,12 +173,11 @@ TEST_F(GameProgram, DemoShootsTheEnemyRedWalksAndEscapeEnds) {
     std::this_thread::sleep_for(400ms);
     Image still = Screenshot("frmGame");
     EXPECT_LT(DifferentPixels(before, still), aTwentieth) << "the view moves by itself";
-    HoldKey("w");
+    HoldGameKey("w");
     Image walked = Screenshot("frmGame");
     EXPECT_GT(DifferentPixels(still, walked), aTwentieth) << "holding W did not move the view";
 
-    HoldKey("Escape");
-    EXPECT_EQ(WaitExit(), 0) << Output();
+    EXPECT_EQ(EscapeEnds(), 0) << Output();
 }
 
 TEST_F(GameProgram, AMapOnTheCommandLineStartsAtOnce) {
@@ -172,8 +188,7 @@ TEST_F(GameProgram, AMapOnTheCommandLineStartsAtOnce) {
     Image shown = Screenshot("frmGame");
     EXPECT_EQ(shown.Width, 665);
     EXPECT_EQ(shown.Height, 476);
-    HoldKey("Escape");
-    EXPECT_EQ(WaitExit(), 0) << Output();
+    EXPECT_EQ(EscapeEnds(), 0) << Output();
 }
 
 TEST_F(GameProgram, AWindowOfAnotherSizeStartsWhollyOnTheScreen) {
@@ -245,8 +260,14 @@ TEST_F(GameProgram, F12SavesTheFrameAndTheCaptionSaysWhere) {
     ASSERT_FALSE(game.empty()) << Output();
     Screenshot("frmGame");  // playing
     HoldKey("F12", 100ms);
+    // The caption changes once the file is written: wait for that, not a time.
+    std::string caption;
+    EXPECT_TRUE(test::WaitFor([&] {
+        caption = Capture("xdotool getwindowname " + game);
+        return caption.find("Screenshot ") != std::string::npos;
+    })) << "the caption says nothing of a screenshot: "
+        << caption;
     fs::path folder = dir_ / "pictures/vimblo";
-    std::string caption = Capture("xdotool getwindowname " + game);
     std::vector<fs::path> saved;
     if (fs::exists(folder)) {
         for (auto& f : fs::directory_iterator(folder))
@@ -266,9 +287,8 @@ TEST_F(GameProgram, F12SavesTheFrameAndTheCaptionSaysWhere) {
     const uint8_t* arm = &shot.Rgba[size_t(270 * shot.Width + 360 + 8) * 4];
     EXPECT_GT(arm[1], 200) << "no crosshair";
     // Two seconds later the caption is the window's own again.
-    EXPECT_FALSE(FindWindow(kGameWindow, 5s).empty());
-    HoldKey("Escape");
-    EXPECT_EQ(WaitExit(), 0) << Output();
+    EXPECT_FALSE(FindWindow(kGameWindow, 20s).empty());
+    EXPECT_EQ(EscapeEnds(), 0) << Output();
 }
 
 TEST_F(GameProgram, AShortShotKeepsTheEnemyRedForSeveralFrames) {
@@ -279,15 +299,25 @@ TEST_F(GameProgram, AShortShotKeepsTheEnemyRedForSeveralFrames) {
     Screenshot("frmGame");              // playing
     Xdo("mousemove_relative -- 0 22");  // down onto the enemy
     std::this_thread::sleep_for(300ms);
-    // Once the run of frames has begun, Shift for about two passes: one
+    // Once the run of frames has begun, Shift for about three passes: one
     // shot, two at most. The tint used to last the one frame after each.
-    fs::path firstFrame = dir_ / "shots/frmGame-1.png";
-    std::thread shoot([firstFrame] {
-        auto end = std::chrono::steady_clock::now() + 10s;
-        while (!fs::exists(firstFrame) && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(10ms);
-        std::this_thread::sleep_for(200ms);
-        HoldKey("shift", 120ms);
+    // The passes are counted by the frames written, not timed: on a busy
+    // machine a pass may take longer than a short hold.
+    const fs::path shots = dir_ / "shots";
+    auto frameWritten = [shots](int n) {
+        return fs::exists(shots / ("frmGame-" + std::to_string(n) + ".png"));
+    };
+    std::thread shoot([&] {
+        if (!test::WaitFor([&] { return frameWritten(3); }, 60s))
+            return;
+        Xdo("keydown shift");
+        test::XRoundTrip();
+        int seen = 3;
+        while (frameWritten(seen + 1))
+            ++seen;
+        // The pass after `seen + 1` began after the key was down.
+        test::WaitFor([&] { return frameWritten(seen + 3); }, 60s);
+        Xdo("keyup shift");
     });
     std::vector<Image> frames = Screenshots("frmGame", 40);
     shoot.join();
@@ -303,8 +333,7 @@ TEST_F(GameProgram, AShortShotKeepsTheEnemyRedForSeveralFrames) {
     }
     EXPECT_GE(longestRun, 3) << "the tint shows in too few frames in a row";
     EXPECT_LE(redFrames, 12) << "the tint lasts too long";
-    HoldKey("Escape");
-    EXPECT_EQ(WaitExit(), 0) << Output();
+    EXPECT_EQ(EscapeEnds(), 0) << Output();
 }
 
 TEST_F(GameProgram, WithoutTheFocusKeysAndMouseDoNothingAndAClickTakesItBack) {
@@ -317,13 +346,23 @@ TEST_F(GameProgram, WithoutTheFocusKeysAndMouseDoNothingAndAClickTakesItBack) {
 
     // The enemy in the middle of the view: it comes after the player.
     Xdo("mousemove_relative -- 0 22");
-    // Walking back when another window takes the focus: the walk stops there.
+    // Walking back when another window takes the focus: the walk stops there
+    // (the program hears of the change a moment later: wait for the stop).
     Xdo("keydown s");
     std::this_thread::sleep_for(300ms);
     OtherWindow other(900, 700);
     ASSERT_TRUE(other.Open());
-    std::this_thread::sleep_for(300ms);
     Image a = Screenshot("frmGame");
+    bool stopped = test::WaitFor(
+        [&] {
+            std::this_thread::sleep_for(300ms);
+            Image next = Screenshot("frmGame");
+            bool still = DifferentPixels(a, next) < aTwentieth;
+            a = next;
+            return still;
+        },
+        30s);
+    EXPECT_TRUE(stopped) << "the walk goes on without the focus";
     // The mouse over the game window moves the pointer, not the view.
     Xdo("mousemove --window " + game + " 300 200");
     Xdo("mousemove_relative -- 0 60");
@@ -334,18 +373,17 @@ TEST_F(GameProgram, WithoutTheFocusKeysAndMouseDoNothingAndAClickTakesItBack) {
     EXPECT_LT(DifferentPixels(a, b), aTwentieth) << "keys or mouse still act without the focus";
     EXPECT_GT(DifferentPixels(a, b), 0) << "the game stopped running: the enemy stands still";
 
-    // A click in the window takes the focus and the mouse back.
+    // A click in the window takes the focus and the mouse back; the motion
+    // goes once the click has been handled (a frame drawn after it).
     Xdo("mousemove --window " + game + " 300 200 click 1");
-    std::this_thread::sleep_for(300ms);
+    Screenshot("frmGame");
     Xdo("mousemove_relative -- 60 0");
-    std::this_thread::sleep_for(300ms);
     Image turned = Screenshot("frmGame");
     EXPECT_GT(DifferentPixels(b, turned), aTwentieth) << "the mouse does not turn the view";
-    HoldKey("w");
+    HoldGameKey("w");
     Image walked = Screenshot("frmGame");
     EXPECT_GT(DifferentPixels(turned, walked), aTwentieth) << "W does not walk";
-    HoldKey("Escape");
-    EXPECT_EQ(WaitExit(), 0) << Output();
+    EXPECT_EQ(EscapeEnds(), 0) << Output();
 }
 
 TEST_F(GameProgram, BrokenMapGivesAMessageAndAFailingExit) {

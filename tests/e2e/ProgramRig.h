@@ -47,6 +47,26 @@ inline void Xdo(const std::string& args) {
     ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << "xdotool " << args;
 }
 
+// Whether `done` comes true within the timeout, asked every 50 ms: what a
+// test waits for on a busy machine, in place of a fixed sleep.
+template <typename Condition>
+bool WaitFor(Condition done, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// A round trip to the X server: the events xdotool sent before it are in
+// the server's hands, so a program that reads its events after this sees them.
+inline void XRoundTrip() {
+    Capture("xdotool getmouselocation >/dev/null 2>&1");
+}
+
 class ProgramRig : public ::testing::Test {
   protected:
     // `program` is the binary's name in VIMBLO_BIN. Data/ is linked, or
@@ -140,18 +160,20 @@ class ProgramRig : public ::testing::Test {
         return false;
     }
 
-    // Asks the form for `count` consecutive frames and waits for them.
+    // Asks the form for `count` consecutive frames and waits for them. The
+    // request appears whole (written aside, then renamed): a form that read
+    // it half-written would take one frame for the run.
     std::vector<Image> Screenshots(const std::string& form, int count) {
         fs::path shots = dir_ / "shots";
         for (auto& f : fs::directory_iterator(shots))
             fs::remove(f.path());
+        XRoundTrip();
         fs::path request = shots / (form + ".request");
-        std::ofstream(request) << count;
-        auto end = std::chrono::steady_clock::now() + 30s;
-        while (fs::exists(request) && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(50ms);
+        fs::path part = shots / (form + ".request.part");
+        std::ofstream(part) << count;
+        fs::rename(part, request);
         std::vector<Image> images;
-        if (fs::exists(request)) {
+        if (!WaitFor([&] { return !fs::exists(request); }, 60s)) {
             ADD_FAILURE() << form << " wrote no screenshot";
             return images;
         }
@@ -161,13 +183,24 @@ class ProgramRig : public ::testing::Test {
         }
         return images;
     }
+    // The form as it stands once the events sent so far have been handled:
+    // the first frame drawn after them may still show the state before (the
+    // handlers they post run after that paint, and the game's view trails
+    // the mouse by one pass), so the third is taken; it is also FORM.png.
     Image Screenshot(const std::string& form) {
-        std::vector<Image> one = Screenshots(form, 1);
-        return one.empty() ? Image() : one[0];
+        std::vector<Image> run = Screenshots(form, 3);
+        if (run.size() != 3)
+            return Image();
+        fs::path shots = dir_ / "shots";
+        std::error_code ec;
+        fs::copy_file(shots / (form + "-3.png"), shots / (form + ".png"),
+                      fs::copy_options::overwrite_existing, ec);
+        return run[2];
     }
 
-    // The exit status, or -1 when it did not end in time (then it is killed).
-    int WaitExit(std::chrono::seconds timeout = 10s) {
+    // The exit status, or -1 when it did not end in time (it is killed at
+    // the end of the case).
+    int WaitExit(std::chrono::seconds timeout = 30s) {
         auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
             int status = 0;
