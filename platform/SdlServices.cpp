@@ -220,8 +220,20 @@ void SdlPump::DoEvents() {
     RunPosted();
 }
 
+// SDL's own wait wakes itself with a message sent to one of the windows
+// over a second X connection; when that window is destroyed meanwhile (a
+// message box or dialog just closed), the server answers BadWindow and Xlib
+// ends the program. Waiting in short sleeps sends nothing.
 void SdlPump::WaitEvents(int ms) {
-    SDL_WaitEventTimeout(nullptr, ms);
+    uint32_t start = SDL_GetTicks();
+    for (;;) {
+        SDL_PumpEvents();
+        if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+            return;
+        if (SDL_GetTicks() - start >= uint32_t(ms))
+            return;
+        SDL_Delay(1);
+    }
 }
 
 void SdlPump::RunPosted() {

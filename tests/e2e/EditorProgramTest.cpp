@@ -130,14 +130,8 @@ class EditorProgram : public test::ProgramRig {
     }
 
     void Pause() { std::this_thread::sleep_for(400ms); }
-    // The window takes the key focus; SDL settles a focus change some 200 ms
-    // after X reports it, and keys before that have no window. A frame drawn
-    // after the wait shows the change handled.
-    void TakeFocus() {
-        Xdo("windowfocus --sync " + window_);
-        std::this_thread::sleep_for(400ms);
-        Screenshot("frmEditor");
-    }
+    using ProgramRig::TakeFocus;
+    void TakeFocus() { TakeFocus(window_, "frmEditor"); }
     void MoveTo(int x, int y) {
         Xdo("mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y));
     }
@@ -180,12 +174,17 @@ class EditorProgram : public test::ProgramRig {
             AnswerSaveChanges(nullptr);
         std::string box = FindWindow(dialog);
         ASSERT_FALSE(box.empty()) << "no " << dialog << " dialog";
-        Screenshot(std::string(dialog) == "Open" ? "OpenDialog" : "SaveDialog");
+        const std::string form = std::string(dialog) == "Open" ? "OpenDialog" : "SaveDialog";
+        Screenshot(form);
         if (!path.empty()) {
             Xdo("mousemove --window " + box + " " + std::to_string(kDialogNameX) + " " +
                 std::to_string(kDialogNameY) + " click 1");
             Pause();
-            Xdo("key ctrl+a");
+            // The text box reads its keys' state at each frame: a tap of
+            // Ctrl+A between two frames would not select the old name.
+            Xdo("keydown ctrl+a");
+            Screenshot(form);
+            Xdo("keyup ctrl+a");
             Xdo("type --delay 15 '" + path + "'");
             Pause();  // the field takes the text at its next frame
         }
@@ -343,8 +342,9 @@ TEST_F(EditorProgram, RecentFilesAndTheAutosaveLiveInTheUsersConfigurationFolder
     Click(kAddX, kAddY);
     TakeFocus();
     Xdo("key ctrl+s");
-    ASSERT_FALSE(FindWindow("Save As").empty()) << "Ctrl+S opened no dialog";
-    Screenshot("SaveDialog");  // painted and taking input
+    std::string dialog = FindWindow("Save As");
+    ASSERT_FALSE(dialog.empty()) << "Ctrl+S opened no dialog";
+    Screenshot("SaveDialog");  // painted and taking keys
     Xdo("type --delay 15 First");
     Pause();
     Xdo("key Return");
@@ -548,7 +548,8 @@ TEST_F(EditorProgram, ALevelBuiltByMouseAndKeysAlonePlaysWithThePlayerOnItsFloor
     EXPECT_GT((e1x - e0x) * (px - e0x) + (e1y - e0y) * (py - e0y), 0.1) << first << "\n" << last;
 
     // F5 compiles the level again and starts the game on it at once.
-    Click(cx, cy);  // the window has the keys
+    Click(cx, cy);
+    TakeFocus();  // the window has the keys again after the message box
     Xdo("key F5");
     std::string game = FindWindow("Vimblo Engine \\(Software developer kit\\)");
     EXPECT_FALSE(game.empty()) << "F5 started no game window";

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,8 @@ using vimblo::test::Xdo;
 
 namespace vimblo {
 namespace {
+
+constexpr const char* kGameWindow = "Vimblo Engine \\(Software developer kit\\)";
 
 // Where the designed controls of the selection window sit, in pixels.
 constexpr int kFirstFileX = 200, kFirstFileY = 16;  // first row of fleMap
@@ -149,6 +152,7 @@ TEST_F(GameProgram, DemoShootsTheEnemyRedWalksAndEscapeEnds) {
     Click(select, kStartX, kStartY);
     ASSERT_FALSE(FindWindow("Vimblo Engine \\(Software developer kit\\)").empty()) << Output();
     EXPECT_TRUE(WindowGone("Select map")) << "the selection window stays";
+    TakeFocus(FindWindow(kGameWindow), "frmGame");
 
     // The enemy stands straight ahead on the floor: look down onto it, then
     // fire for a while and watch a run of frames for the tint.
@@ -251,14 +255,12 @@ TEST_F(GameProgram, BadCommandLineOrGameConfIsReported) {
     EXPECT_EQ(WaitExit(), 1) << Output();
 }
 
-constexpr const char* kGameWindow = "Vimblo Engine \\(Software developer kit\\)";
-
 TEST_F(GameProgram, F12SavesTheFrameAndTheCaptionSaysWhere) {
     fs::copy_file(bin_ / "Demo.vcm", dir_ / "Demo.vcm");
     Start({"Demo.vcm", "--size", "720x540"});
     std::string game = FindWindow(kGameWindow);
     ASSERT_FALSE(game.empty()) << Output();
-    Screenshot("frmGame");  // playing
+    TakeFocus(game, "frmGame");  // playing, with the keys
     HoldKey("F12", 100ms);
     // The caption changes once the file is written: wait for that, not a time.
     std::string caption;
@@ -295,8 +297,9 @@ TEST_F(GameProgram, AShortShotKeepsTheEnemyRedForSeveralFrames) {
     fs::copy_file(bin_ / "Demo.vcm", dir_ / "Demo.vcm");
     // A pace a busy machine keeps, so that a fifth of a second is 4 frames.
     Start({"Demo.vcm", "--fps", "20"});
-    ASSERT_FALSE(FindWindow(kGameWindow).empty()) << Output();
-    Screenshot("frmGame");              // playing
+    std::string game = FindWindow(kGameWindow);
+    ASSERT_FALSE(game.empty()) << Output();
+    TakeFocus(game, "frmGame");         // playing, with the keys and mouse
     Xdo("mousemove_relative -- 0 22");  // down onto the enemy
     std::this_thread::sleep_for(300ms);
     // Once the run of frames has begun, Shift for about three passes: one
@@ -321,9 +324,24 @@ TEST_F(GameProgram, AShortShotKeepsTheEnemyRedForSeveralFrames) {
     });
     std::vector<Image> frames = Screenshots("frmGame", 40);
     shoot.join();
+    // The tint lasts 0.2 s of the clock, so how many frames show it depends
+    // on the pace the machine kept: the frames' file times tell it.
+    std::vector<double> gapsMs;
+    for (int i = 2; i <= 40; ++i) {
+        std::error_code ec;
+        auto a = fs::last_write_time(shots / ("frmGame-" + std::to_string(i - 1) + ".png"), ec);
+        auto b = fs::last_write_time(shots / ("frmGame-" + std::to_string(i) + ".png"), ec);
+        if (!ec)
+            gapsMs.push_back(std::chrono::duration<double, std::milli>(b - a).count());
+    }
+    ASSERT_FALSE(gapsMs.empty());
+    std::nth_element(gapsMs.begin(), gapsMs.begin() + long(gapsMs.size() / 2), gapsMs.end());
+    const double frameMs = gapsMs[gapsMs.size() / 2];
     // Shots come at least 0.1 s (two passes) apart, so without the hold no
-    // two frames in a row are red; with it, about four are (three for sure,
-    // with the pacer's jitter).
+    // two frames in a row are red; with it, about four are at 20 frames a
+    // second (three for sure, with the pacer's jitter), two when a loaded
+    // machine draws a frame in more than 75 ms.
+    const int wanted = std::clamp(int(150.0 / frameMs), 2, 3);
     int redFrames = 0, run = 0, longestRun = 0;
     for (const Image& f : frames) {
         bool red = CountPixels(f, PureRed) > 200;
@@ -331,7 +349,8 @@ TEST_F(GameProgram, AShortShotKeepsTheEnemyRedForSeveralFrames) {
         run = red ? run + 1 : 0;
         longestRun = std::max(longestRun, run);
     }
-    EXPECT_GE(longestRun, 3) << "the tint shows in too few frames in a row";
+    EXPECT_GE(longestRun, wanted) << "the tint shows in too few frames in a row (a frame every "
+                                  << frameMs << " ms)";
     EXPECT_LE(redFrames, 12) << "the tint lasts too long";
     EXPECT_EQ(EscapeEnds(), 0) << Output();
 }
@@ -341,6 +360,7 @@ TEST_F(GameProgram, WithoutTheFocusKeysAndMouseDoNothingAndAClickTakesItBack) {
     Start({"Demo.vcm"});
     std::string game = FindWindow(kGameWindow);
     ASSERT_FALSE(game.empty()) << Output();
+    TakeFocus(game, "frmGame");
     Image start = Screenshot("frmGame");
     const int aTwentieth = start.Width * start.Height / 20;
 

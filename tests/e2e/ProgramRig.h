@@ -138,11 +138,13 @@ class ProgramRig : public ::testing::Test {
         posix_spawn_file_actions_destroy(&actions);
     }
 
-    // The id of the window with exactly this caption, or "" after the timeout.
+    // The id of the window with exactly this caption once it is on screen
+    // (events and focus go only to a mapped window), or "" after the timeout.
     std::string FindWindow(const std::string& caption, std::chrono::seconds timeout = 20s) {
         auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
-            std::string id = Capture("xdotool search --name '^" + caption + "$' 2>/dev/null");
+            std::string id =
+                Capture("xdotool search --onlyvisible --name '^" + caption + "$' 2>/dev/null");
             if (!id.empty())
                 return id.substr(0, id.find('\n'));
             std::this_thread::sleep_for(100ms);
@@ -196,6 +198,24 @@ class ProgramRig : public ::testing::Test {
         fs::copy_file(shots / (form + "-3.png"), shots / (form + ".png"),
                       fs::copy_options::overwrite_existing, ec);
         return run[2];
+    }
+
+    // The window takes the key focus. SDL settles a focus change about
+    // 200 ms after X reports it: keys before that reach no window, and the
+    // game takes the mouse for looking only then. A frame drawn after the
+    // wait shows the change handled.
+    void TakeFocus(const std::string& window, const std::string& form) {
+        Screenshot(form);  // mapped and drawing
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return std::system(
+                           ("timeout 10 xdotool windowfocus --sync " + window + " 2>/dev/null")
+                               .c_str()) == 0;
+            },
+            30s))
+            << "the window " << window << " (" << form << ") takes no focus";
+        std::this_thread::sleep_for(400ms);
+        Screenshot(form);
     }
 
     // The exit status, or -1 when it did not end in time (it is killed at
