@@ -100,9 +100,9 @@ class Collision {
 // The four prism tests of PointOverQuad on a prepared quad.
 inline bool OverPrism(const QueryPoint& p, const QuadTest& q) {
     // All four, then one branch: each is cheap, and which one fails varies.
-    const bool out = (q.Prism[0].ValueAt(p) > 0) | (q.Prism[1].ValueAt(p) > 0) |
-                     (q.Prism[2].ValueAt(p) > 0) | (q.Prism[3].ValueAt(p) > 0);
-    return !out;
+    const int out = int(q.Prism[0].ValueAt(p) > 0) | int(q.Prism[1].ValueAt(p) > 0) |
+                    int(q.Prism[2].ValueAt(p) > 0) | int(q.Prism[3].ValueAt(p) > 0);
+    return out == 0;
 }
 
 // The prism tests that the index's search box left open.
