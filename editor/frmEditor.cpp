@@ -547,6 +547,12 @@ void frmEditor::mnuPlay_Click() {
         const std::string map = PlayMapPath();
         if (!RunCompile(map, false))
             return;
+        // A map the game would refuse is not played: the game would only
+        // show the same reason in a box of its own.
+        if (!compiler_->Warning().empty()) {
+            CMD.MessageBox(std::string(kPlayRefused) + "\n\n" + compiler_->Warning());
+            return;
+        }
         if (!launcher)
             throw VimbloError("this editor cannot start the game");
         launcher->Start((fs::path(engine_.ProgramFolder) / kGameProgramName).string(), {map});

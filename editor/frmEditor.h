@@ -35,6 +35,7 @@ constexpr const char* kEditorMapFilter = "Vimblo Editor Map (*.vem)|*.vem|All Fi
 constexpr const char* kCompiledMapFilter = "Vimblo Compiled Map (*.vcm)|*.vcm|All Files (*.*)|*.*";
 constexpr const char* kCompileDone = "File Saved !";
 constexpr const char* kCompileFailed = "Compiling Not Finished !";
+constexpr const char* kPlayRefused = "The game would not load this map, so it was not started:";
 constexpr const char* kGameProgramName = "VimbloSDK";
 // Shift states of key events, as the window system codes them.
 constexpr int kShiftKey = 1, kCtrlKey = 2, kAltKey = 4;

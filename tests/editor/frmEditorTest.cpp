@@ -453,6 +453,8 @@ TEST_F(FrmEditorTest, PAndEPlaceEntitiesOnlyOverAView) {
 
 TEST_F(FrmEditorTest, PlayCompilesToAMapOfItsOwnAndStartsTheGameOnIt) {
     FakeLauncher launcher;
+    WriteLibrary({"a.bmp"});
+    WriteBytes(folder / "Data/a.bmp", TinyBmp(10, 20, 30));
     Start();
     frm->launcher = &launcher;
     frm->cmdPridaj_Click();
@@ -478,6 +480,22 @@ TEST_F(FrmEditorTest, PlayCompilesToAMapOfItsOwnAndStartsTheGameOnIt) {
     dialogs.Choices = {kDontSave};
     frm->cmdKoniec_Click();
     EXPECT_FALSE(fs::exists(call[1]));
+}
+
+TEST_F(FrmEditorTest, APlayOfAMapTheGameWouldRefuseShowsTheWarningAndStartsNothing) {
+    // No Editor.cfg: the new buffer takes the empty slot 0, so the compiled
+    // map has an empty texture name, which the game refuses.
+    FakeLauncher launcher;
+    Start();
+    frm->launcher = &launcher;
+    frm->cmdPridaj_Click();
+    frm->mnuPlay_Click();
+    EXPECT_TRUE(launcher.Started.empty());
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].rfind(kPlayRefused, 0), 0u) << dialogs.Messages[0];
+    EXPECT_NE(dialogs.Messages[0].find("buffer 1 uses texture slot 0, which is empty"),
+              std::string::npos)
+        << dialogs.Messages[0];
 }
 
 TEST_F(FrmEditorTest, APlayTheCompilerRefusesShowsWhyAndStartsNothing) {
