@@ -119,6 +119,24 @@ TEST(VimbloTool, AnEditorMapWhereACompiledMapBelongsIsNamedAsOneAndHowToCompileI
     }
 }
 
+TEST(VimbloValidate, ATextureLibraryIsNamedAsOne) {
+    TempDir dir;
+    TextureLibrary lib;
+    lib.Names = {"wall.bmp", "", "floor.bmp"};
+    WriteTextureLibrary(dir / "Editor.cfg", lib);
+    Outcome o = Shell(dir, Vimblo() + " validate " + Sh(dir / "Editor.cfg"));
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.out, (dir / "Editor.cfg") +
+                         ": this is a texture library (Editor.cfg), not a "
+                         "compiled map\n");
+    // With a byte more it is no library, and is not reported as one.
+    const std::vector<uint8_t> bytes = ReadWholeFile(dir / "Editor.cfg");
+    dir.Write("odd.vcm", std::string(bytes.begin(), bytes.end()) + '\0');
+    o = Shell(dir, Vimblo() + " validate " + Sh(dir / "odd.vcm"));
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.out.find("texture library"), std::string::npos) << o.out;
+}
+
 TEST(VimbloValidate, WarnsAboutUnplayableStartsAndIgnoredBytesWithoutRefusing) {
     TempDir dir;
     EntityRecord away = Entity(kKindFree, 100, 100, 0);  // the player starts in this entry

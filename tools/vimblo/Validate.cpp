@@ -86,6 +86,18 @@ std::vector<std::string> PlayerStartWarnings(const CompiledMap& map, const std::
     return warnings;
 }
 
+// A file that reads as a texture library with no byte left over.
+bool IsTextureLibrary(const std::vector<uint8_t>& bytes, const std::string& path) {
+    if (bytes.empty())
+        return false;
+    try {
+        TextureLibrary lib = ParseTextureLibrary(bytes.data(), bytes.size(), path);
+        return SerializeTextureLibrary(lib).size() == bytes.size();
+    } catch (const VimbloError&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 int ValidateCommand(const Args& args) {
@@ -115,10 +127,16 @@ int ValidateCommand(const Args& args) {
         bytes = ReadWholeFile(mapPath);
         map = ParseCompiledMap(bytes.data(), bytes.size(), mapPath);
     } catch (const VimbloError& e) {
-        // An editor map under another name: say so rather than list nonsense.
-        bool editor = bytes.size() == kEditorMapSize;
+        // An editor map or a texture library where a compiled map belongs:
+        // say so rather than list nonsense.
+        std::string said = e.what();
+        if (bytes.size() == kEditorMapSize) {
+            said = editorMap;
+        } else if (IsTextureLibrary(bytes, mapPath)) {
+            said = mapPath + ": this is a texture library (Editor.cfg), not a compiled map";
+        }
         // A map that does not read has no further checks worth making.
-        std::printf("%s\n", editor ? editorMap.c_str() : e.what());
+        std::printf("%s\n", said.c_str());
         return 1;
     }
     NullDevice decoder;
