@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "records/MapFiles.h"
+#include "tests/MapShapes.h"
 #include "tests/TestSupport.h"
 #include "tests/tools/ToolRun.h"
 
@@ -50,43 +51,18 @@ inline Outcome Shell(const TempDir& dir, const std::string& line) {
     return o;
 }
 
-// A quad from four world-frame corners, in order around it.
-inline CompiledBuffer Quad(Vector3 c0, Vector3 c1, Vector3 c2, Vector3 c3) {
-    CompiledBuffer q;
-    q.Corner = {c0, c1, c2, c3};
-    for (int k = 0; k < 4; ++k)
-        q.Vertex[k].Pos = Vector3{-q.Corner[k].X, -q.Corner[k].Z, -q.Corner[k].Y};
-    return q;
-}
-
-// Horizontal rectangle at world height z (z grows downward).
-inline CompiledBuffer Floor(float x0, float y0, float x1, float y1, float z) {
-    return Quad({x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z});
-}
+using test::Floor;
+using test::Quad;
 
 inline EntityRecord Entity(uint8_t kind, float x, float y, float z) {
-    EntityRecord e;
-    e.Kind = kind;
-    e.Placement.X = x;
-    e.Placement.Y = y;
-    e.Placement.Z = z;
-    return e;
+    return test::EntityAt(kind, x, y, z);
 }
 
 // A compiled map of these quads and stored entities (both from 1), textured
 // with the program's stone.bmp.
 inline CompiledMap Map(const std::vector<CompiledBuffer>& quads,
                        const std::vector<EntityRecord>& entities = {}) {
-    CompiledMap m;
-    m.Header.Ambient = 0x00FFFFFF;
-    m.Header.BufferCount = int16_t(quads.size());
-    m.Header.EntityCount = int16_t(entities.size());
-    m.Buffers.push_back(CompiledBuffer{});
-    m.Buffers.insert(m.Buffers.end(), quads.begin(), quads.end());
-    m.Entities.push_back(EntityRecord{});
-    m.Entities.insert(m.Entities.end(), entities.begin(), entities.end());
-    m.TextureNames = {"stone.bmp"};
-    return m;
+    return test::MapOf(quads, entities, "stone.bmp");
 }
 
 // The player's start at the origin stands on this floor.
