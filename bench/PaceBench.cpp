@@ -32,28 +32,11 @@ std::optional<double> RunGame(const std::string& display, const std::vector<std:
     if (!mkdtemp(config.data()))
         return std::nullopt;
     auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
+    std::vector<std::string> all = {"Demo.vcm"};
+    all.insert(all.end(), args.begin(), args.end());
+    pid_t pid = StartProgram(display, folder, "VimbloSDK", all, {{"XDG_CONFIG_HOME", config}});
     if (pid < 0)
         return std::nullopt;
-    if (pid == 0) {
-        int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, STDOUT_FILENO);
-        dup2(devNull, STDERR_FILENO);
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        unsetenv("SDL_VIDEODRIVER");
-        if (chdir(folder.c_str()) != 0)
-            _exit(127);
-        std::string exe = (folder / "VimbloSDK").string();
-        std::vector<std::string> all = {exe, "Demo.vcm"};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(exe.c_str(), argv.data());
-        _exit(127);
-    }
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     int status = 0;
     rusage usage{};

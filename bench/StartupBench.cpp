@@ -32,29 +32,11 @@ std::optional<double> TimeOnce(const std::string& display, const StartupRun& run
         return std::nullopt;
     const fs::path marker = fs::path(home) / "first-frame";
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
+    pid_t pid =
+        StartProgram(display, folder, run.Program, run.Args,
+                     {{"XDG_CONFIG_HOME", home}, {"VIMBLO_FIRST_FRAME_FILE", marker.string()}});
     if (pid < 0)
         return std::nullopt;
-    if (pid == 0) {
-        int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, STDOUT_FILENO);
-        dup2(devNull, STDERR_FILENO);
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-        setenv("VIMBLO_FIRST_FRAME_FILE", marker.c_str(), 1);
-        unsetenv("SDL_VIDEODRIVER");
-        if (chdir(folder.c_str()) != 0)
-            _exit(127);
-        std::string exe = (folder / run.Program).string();
-        std::vector<std::string> all = {exe};
-        all.insert(all.end(), run.Args.begin(), run.Args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(exe.c_str(), argv.data());
-        _exit(127);
-    }
     std::optional<double> ms;
     int status = 0;
     bool ended = false;
