@@ -34,13 +34,7 @@ void Editor::ResetHistory() {
 
 void Editor::RestoreLevel(const std::vector<uint8_t>& level) {
     auto map = std::make_unique<EditorMap>(ParseEditorMap(level.data(), level.size(), "history"));
-    Header = map->Header;
-    for (int i = 0; i < kEditorSlots; ++i) {
-        Buffers[size_t(i) + 1] = map->Buffers[size_t(i)];
-        Entities[size_t(i) + 1] = map->Entities[size_t(i)];
-    }
-    NumBuffers = Header.BufferCount;
-    NumEntities = Header.EntityCount;
+    TakeLevel(*map);
     // A selection that the step took away is dropped.
     const int16_t count = SelectedKind.empty() ? NumBuffers : NumEntities;
     if (SelectedIndex > count) {

@@ -114,6 +114,16 @@ void Editor::ApplyCurrentTexture() {
     CommitStep("Apply Texture");
 }
 
+void Editor::TakeLevel(const EditorMap& map) {
+    Header = map.Header;
+    for (int i = 0; i < kEditorSlots; ++i) {
+        Buffers[size_t(i) + 1] = map.Buffers[size_t(i)];
+        Entities[size_t(i) + 1] = map.Entities[size_t(i)];
+    }
+    NumBuffers = Header.BufferCount;
+    NumEntities = Header.EntityCount;
+}
+
 void Editor::LoadEditorMap(const std::string& path) {
     auto map = std::make_unique<EditorMap>(ReadEditorMap(path));
     // The counts index the tables: a count outside them is refused whole.
@@ -127,13 +137,7 @@ void Editor::LoadEditorMap(const std::string& path) {
                         "entity count " + std::to_string(map->Header.EntityCount) +
                             " is outside 0.." + std::to_string(kEditorSlots));
     }
-    Header = map->Header;
-    for (int i = 0; i < kEditorSlots; ++i) {
-        Buffers[size_t(i) + 1] = map->Buffers[size_t(i)];
-        Entities[size_t(i) + 1] = map->Entities[size_t(i)];
-    }
-    NumBuffers = Header.BufferCount;
-    NumEntities = Header.EntityCount;
+    TakeLevel(*map);
     // A selection past the new counts points at nothing of this level: not as
     // the buffer it is drawn as, nor as the entity a drag would move.
     const bool entity = SelectedKind == "E" || MoveMode == "EMove";

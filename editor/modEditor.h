@@ -254,6 +254,8 @@ class Editor {
     // Two crossed upright quads, the preview's entity marker.
     VertexBufferHandle previewMarker_ = 0;
     void RestoreLevel(const std::vector<uint8_t>& level);
+    // Copies the map's header, buffers and entities into the level's slots.
+    void TakeLevel(const EditorMap& map);
     void DeleteBuffer(int16_t slot);
     void DeleteEntity(int16_t slot);
     // A slot for a new entity (appended); 0 and a message when all are taken.
