@@ -26,12 +26,7 @@ std::vector<std::string> CompiledMapProblems(Device& device, const CompiledMap& 
                                              const std::string& dataFolder) {
     // The byte rules but the names', then one line per texture: an empty
     // name or a bitmap that does not load.
-    std::vector<std::string> problems = TextureIndexProblems(map, file);
-    std::vector<std::string> values = EntityValueProblems(map, file);
-    problems.insert(problems.end(), values.begin(), values.end());
-    std::string table = EntityTableProblem(map, file);
-    if (!table.empty())
-        problems.push_back(table);
+    std::vector<std::string> problems = MapByteProblems(map, file);
     for (size_t i = 0; i < map.TextureNames.size(); ++i) {
         std::string problem = TextureFileProblem(device, map.TextureNames[i], dataFolder);
         if (!problem.empty())

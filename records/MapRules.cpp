@@ -133,13 +133,18 @@ std::string EntityTableProblem(const CompiledMap& map, const std::string& file) 
            std::to_string(kMaxEntityEntries) + " entries) for the player, the enemy and a shot";
 }
 
-std::vector<std::string> MapProblems(const CompiledMap& map, const std::string& file) {
+std::vector<std::string> MapByteProblems(const CompiledMap& map, const std::string& file) {
     std::vector<std::string> problems = TextureIndexProblems(map, file);
     std::vector<std::string> values = EntityValueProblems(map, file);
     problems.insert(problems.end(), values.begin(), values.end());
     std::string table = EntityTableProblem(map, file);
     if (!table.empty())
         problems.push_back(table);
+    return problems;
+}
+
+std::vector<std::string> MapProblems(const CompiledMap& map, const std::string& file) {
+    std::vector<std::string> problems = MapByteProblems(map, file);
     std::vector<std::string> names = TextureNameProblems(map, file);
     problems.insert(problems.end(), names.begin(), names.end());
     return problems;

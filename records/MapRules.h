@@ -44,6 +44,10 @@ std::vector<std::string> EntityValueProblems(const CompiledMap& map, const std::
 // for a shot (a free entry, or room to grow); otherwise why not.
 std::string EntityTableProblem(const CompiledMap& map, const std::string& file);
 
+// The quads', the entity values' and the entity table's problems, in that
+// order: all of the above but the texture names.
+std::vector<std::string> MapByteProblems(const CompiledMap& map, const std::string& file);
+
 // All of the above, in file order (quads, entities, names): empty when the
 // game can start on the map and run its passes, as far as its bytes tell.
 std::vector<std::string> MapProblems(const CompiledMap& map, const std::string& file);
