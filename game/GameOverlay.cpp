@@ -43,6 +43,17 @@ uint8_t Alpha(float a) {
     return uint8_t(std::clamp(a, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
+// A stroke along the direction d from `inner` to `outer` off the centre (cx, cy).
+OverlayLine Stroke(float cx, float cy, const float (&d)[2], float inner, float outer, float width) {
+    OverlayLine l;
+    l.X1 = cx + d[0] * inner;
+    l.Y1 = cy + d[1] * inner;
+    l.X2 = cx + d[0] * outer;
+    l.Y2 = cy + d[1] * outer;
+    l.Width = width;
+    return l;
+}
+
 }  // namespace
 
 void GameOverlay::FrameDrawn(const CameraRecord& camera) {
@@ -120,12 +131,7 @@ OverlayLines GameOverlay::Lines(int width, int height) {
     auto cross = [&](float inner, float outer, float lineWidth, uint8_t grey, uint8_t a) {
         const float dirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
         for (const auto& d : dirs) {
-            OverlayLine l;
-            l.X1 = cx + d[0] * inner;
-            l.Y1 = cy + d[1] * inner;
-            l.X2 = cx + d[0] * outer;
-            l.Y2 = cy + d[1] * outer;
-            l.Width = lineWidth;
+            OverlayLine l = Stroke(cx, cy, d, inner, outer, lineWidth);
             l.R = l.G = l.B = grey;
             l.A = a;
             out.push_back(l);
@@ -140,12 +146,7 @@ OverlayLines GameOverlay::Lines(int width, int height) {
         const float inner = 7 * unit, outer = 15 * unit;
         const float dirs[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
         for (const auto& d : dirs) {
-            OverlayLine l;
-            l.X1 = cx + d[0] * inner;
-            l.Y1 = cy + d[1] * inner;
-            l.X2 = cx + d[0] * outer;
-            l.Y2 = cy + d[1] * outer;
-            l.Width = 2.5f * unit;
+            OverlayLine l = Stroke(cx, cy, d, inner, outer, 2.5f * unit);
             l.A = Alpha(alpha);
             out.push_back(l);
         }
