@@ -7,6 +7,7 @@
 #include "records/Packing.h"
 #include "records/Quote.h"
 #include "tests/TestSupport.h"
+#include "tests/records/RecordsTestSupport.h"
 
 using namespace vimblo;
 
@@ -49,13 +50,8 @@ TEST(Quote, OneLineEscapesOnlyControlBytes) {
 TEST(Quote, ANameOfManyLinesInAMapGivesAOneLineError) {
     // Seven lines and an escape code, with a separator so the reader refuses it.
     std::string name = "l1\nl2\nl3\nl4\nl5\nl6\n\x1b[2J/l7";
-    ByteWriter w;
-    Write(w, MapHeader{});
-    Write(w, CompiledBuffer{});
-    Write(w, EntityRecord{});
-    w.U16(uint16_t(name.size()));
-    w.Bytes(ScrambleName(name));
-    std::string err = ErrorOf([&] { ParseCompiledMap(w.Data().data(), w.Data().size(), "m.vcm"); });
+    const std::vector<uint8_t> bytes = test::RawCompiledMap(name);
+    std::string err = ErrorOf([&] { ParseCompiledMap(bytes.data(), bytes.size(), "m.vcm"); });
     EXPECT_NE(err.find("path separator"), std::string::npos) << err;
     EXPECT_NE(err.find(Quote(name)), std::string::npos) << err;
     EXPECT_EQ(err, OneLine(err)) << "no control byte in the message";

@@ -8,22 +8,13 @@
 #include "records/Names.h"
 #include "records/Packing.h"
 #include "tests/TestSupport.h"
+#include "tests/records/RecordsTestSupport.h"
 
 using namespace vimblo;
 
 namespace {
 
-// A compiled map of no quads and no entities whose one name is `name`, bytes
-// made by hand so that the writer's own checks are not in the way.
-std::vector<uint8_t> RawCompiledMap(const std::string& name) {
-    ByteWriter w;
-    Write(w, MapHeader{});
-    Write(w, CompiledBuffer{});
-    Write(w, EntityRecord{});
-    w.U16(uint16_t(name.size()));
-    w.Bytes(ScrambleName(name));
-    return w.Data();
-}
+using test::RawCompiledMap;
 
 // A library of two slots, the second holding `name`.
 std::vector<uint8_t> RawLibrary(const std::string& name) {
