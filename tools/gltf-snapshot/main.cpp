@@ -23,6 +23,7 @@
 #include "platform/GltfFile.h"
 #include "platform/Image.h"
 #include "records/Error.h"
+#include "tools/ToolMain.h"
 
 namespace vimblo {
 namespace {
@@ -186,10 +187,5 @@ int Run(int argc, char** argv) {
 }  // namespace vimblo
 
 int main(int argc, char** argv) {
-    try {
-        return vimblo::Run(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "gltf-snapshot: %s\n", e.what());
-        return 1;
-    }
+    return vimblo::RunTool("gltf-snapshot", vimblo::Run, argc, argv);
 }

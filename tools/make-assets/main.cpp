@@ -23,6 +23,7 @@
 #include "records/Error.h"
 #include "records/FileIO.h"
 #include "records/MapFiles.h"
+#include "tools/ToolMain.h"
 #include "tools/make-assets/Bitmaps.h"
 #include "tools/make-assets/DemoLevel.h"
 #include "tools/make-assets/LevelBuild.h"
@@ -130,10 +131,5 @@ int Run(int argc, char** argv) {
 }  // namespace vimblo
 
 int main(int argc, char** argv) {
-    try {
-        return vimblo::Run(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "make-assets: %s\n", e.what());
-        return 1;
-    }
+    return vimblo::RunTool("make-assets", vimblo::Run, argc, argv);
 }
