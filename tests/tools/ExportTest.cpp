@@ -17,6 +17,7 @@
 #include "platform/Image.h"
 #include "records/MapFiles.h"
 #include "records/Names.h"
+#include "tests/MapShapes.h"
 #include "tests/TestSupport.h"
 #include "tests/tools/ToolRun.h"
 #include "tools/vimblo/HeadlessGame.h"
@@ -53,11 +54,7 @@ CompiledBuffer Quad(int16_t texture, std::array<BufferVertex, 4> vertices) {
 }
 
 EntityRecord Entity(uint8_t kind, float x, float y, float z, float yaw) {
-    EntityRecord e;
-    e.Kind = kind;
-    e.Placement.X = x;
-    e.Placement.Y = y;
-    e.Placement.Z = z;
+    EntityRecord e = test::EntityAt(kind, x, y, z);
     e.Placement.Yaw = yaw;
     return e;
 }
