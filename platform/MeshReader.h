@@ -18,8 +18,12 @@ inline constexpr char kMeshReaderProgram[] = "vimblo-mesh-reader";
 
 // The reader's whole work: reads `in` to its end, parses the bytes as the .x
 // file `path` (a name for messages; nothing is opened), and writes the reply
-// to `out`. Returns the exit status: 0 once a reply is written.
+// to `out`. Returns the exit status: 0 once a reply is written. It is in
+// vimblo_platform_assimp, which the programs that start the reader need not link.
 int RunMeshReader(int in, int out, const std::string& path);
+
+// The reply for `mesh`, or, without one, for the error `error`.
+std::vector<uint8_t> PackMeshReply(const MeshData* mesh, const std::string& error);
 
 // The mesh of a reply; a reply that carries an error throws it.
 MeshData UnpackMeshReply(const std::vector<uint8_t>& reply, const std::string& path);
