@@ -8,7 +8,7 @@
 namespace vimblo {
 
 void clsVimbloMesh::LoadMeshFromFile(const std::string& file) {
-    std::string path = engine_.ProgramFolder + "/" + file;
+    std::string path = engine_.MeshPath(file);
     MeshData data = engine_.device->DecodeMeshFile(path);
     Mesh = engine_.device->CreateMesh(data);
     MaterialCount = int32_t(data.Materials.size());

@@ -132,4 +132,8 @@ std::string Vimblo3D::DataPath(const std::string& name) const {
     return ProgramFolder + "/Data/" + name;
 }
 
+std::string Vimblo3D::MeshPath(const std::string& file) const {
+    return ProgramFolder + "/" + file;
+}
+
 }  // namespace vimblo

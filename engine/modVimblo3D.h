@@ -86,6 +86,8 @@ class Vimblo3D {
 
     // ProgramFolder/Data/name.
     std::string DataPath(const std::string& name) const;
+    // The file AddMesh(file) loads: ProgramFolder/file.
+    std::string MeshPath(const std::string& file) const;
 
   private:
     // World x view x projection of the last SetCamera.

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/GlHelpers.h"
 #include "records/Error.h"
@@ -240,6 +242,10 @@ Image GlDevice::DecodeImageFile(const std::string& path) {
 }
 
 MeshData GlDevice::DecodeMeshFile(const std::string& path) {
+    if (ReadAhead) {
+        if (std::optional<MeshData> mesh = ReadAhead->Take(path))
+            return std::move(*mesh);
+    }
     return LoadMeshFile(path);
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/Device.h"
 #include "platform/GlTarget.h"
+#include "platform/MeshReadAhead.h"
 
 namespace vimblo {
 
@@ -68,7 +69,12 @@ class GlDevice : public Device {
     void Release() override;
 
     Image DecodeImageFile(const std::string& path) override;
+    // The mesh that `ReadAhead` holds for the path, else read now.
     MeshData DecodeMeshFile(const std::string& path) override;
+
+    // A mesh file being read since before the device was needed (none: every
+    // mesh is read when loaded).
+    MeshReadAhead* ReadAhead = nullptr;
 
   private:
     struct VertexBuffer {

@@ -9,6 +9,7 @@
 #include "editor/frmEditor.h"
 #include "engine/modVimblo3D.h"
 #include "platform/GlDevice.h"
+#include "platform/MeshReadAhead.h"
 #include "platform/ProgramMain.h"
 #include "platform/SpawnLauncher.h"
 #include "records/Error.h"
@@ -27,6 +28,10 @@ int Run(SdlPump& pump) {
     engine.device = &device;
     engine.cursor = &cursor;
     engine.ProgramFolder = ProgramFolder();
+    // The actor mesh of the preview is read while the window opens; the
+    // editor's start takes it.
+    MeshReadAhead actorMesh(engine.MeshPath(std::string("Data/") + kActorMeshName));
+    device.ReadAhead = &actorMesh;
 
     FormDialogs dialogs(pump, kProgramName);
     EditorForm window(pump);

@@ -15,7 +15,9 @@
 #include "engine/modVimblo3D.h"
 #include "game/GameOptions.h"
 #include "game/app/GameForms.h"
+#include "game/modGame.h"
 #include "platform/GlDevice.h"
+#include "platform/MeshReadAhead.h"
 #include "platform/ProgramMain.h"
 #include "records/Error.h"
 #include "records/FileIO.h"
@@ -54,6 +56,9 @@ int Run(SdlPump& pump, const GameOptions& options) {
     engine.MouseDevice = &mouse;
     engine.cursor = &cursor;
     engine.ProgramFolder = programFolder;
+    // The enemy's mesh is read while the window opens; the start-up takes it.
+    MeshReadAhead enemyMesh(engine.MeshPath(kEnemyMeshFile));
+    device.ReadAhead = &enemyMesh;
 
     std::unique_ptr<GameForm> gameWindow;
     std::unique_ptr<GameOverlay> overlay;

@@ -10,6 +10,7 @@
 #include "engine/modVimblo3D.h"
 #include "fuzz/SeedMesh.h"
 #include "platform/MeshData.h"
+#include "platform/MeshReadAhead.h"
 #include "platform/MeshReader.h"
 #include "platform/NullDevice.h"
 #include "records/Error.h"
@@ -200,6 +201,45 @@ TEST(MeshLoader, AMissingReaderIsAnErrorNamingTheFileAndTheReader) {
     std::string err = ErrorOf([&] { LoadMeshFile(path, reader); });
     EXPECT_NE(err.find(path + ": cannot start the mesh reader " + reader), std::string::npos)
         << err;
+}
+
+// The programs read their actor mesh while their window opens: what the
+// read ahead gives must be what loading the file then would have given, the
+// same mesh or the same error, for that file and only once.
+TEST(MeshReadAhead, GivesWhatLoadMeshFileGivesForItsFileOnce) {
+    TempDir dir;
+    const std::string good = dir.Write("shape.x", kThreeMaterials);
+    const std::string cases[] = {
+        good,
+        dir / "missing.x",
+        dir.Write("text.x", "just some text, long enough to be read\n"),
+        dir.Write("crashes-the-importer.x", kImporterCrashMesh),
+    };
+    for (const std::string& path : cases) {
+        SCOPED_TRACE(path);
+        std::string direct, ahead;
+        std::vector<uint8_t> directMesh, aheadMesh;
+        try {
+            MeshData m = LoadMeshFile(path);
+            directMesh = PackMeshReply(&m, "");
+        } catch (const VimbloError& e) {
+            direct = e.what();
+        }
+        MeshReadAhead readAhead(path);
+        EXPECT_FALSE(readAhead.Take(dir / "other.x").has_value());
+        try {
+            std::optional<MeshData> m = readAhead.Take(path);
+            ASSERT_TRUE(m.has_value());
+            aheadMesh = PackMeshReply(&*m, "");
+        } catch (const VimbloError& e) {
+            ahead = e.what();
+        }
+        EXPECT_EQ(ahead, direct);
+        EXPECT_EQ(aheadMesh, directMesh);
+        EXPECT_EQ(path == good, !aheadMesh.empty());
+        // Taken: a later load of the file reads it again.
+        EXPECT_FALSE(readAhead.Take(path).has_value());
+    }
 }
 
 TEST(AddMesh, LoadsMaterialsAndTexturesFromDataWithOneSpareEntry) {
