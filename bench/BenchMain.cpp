@@ -189,7 +189,7 @@ int Main(int argc, char** argv) {
         {"VimbloEditorSDK, start to first paint", "VimbloEditorSDK", {}, "frmEditor", {}},
     };
     if (startup)
-        MeasureStartup(startupRuns, 5);
+        MeasureStartup(startupRuns, 15);
 
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
