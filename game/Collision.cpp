@@ -71,44 +71,69 @@ int Collision::LastQuad() const {
 
 void Collision::BuildIndex() {
     index_.Build(engine_.CompiledBuffers, LastQuad());
-    column_ = Column{};
+    for (Neighbourhood& n : near_)
+        n.Valid = false;
+    current_ = nullptr;
 }
 
-const std::vector<int16_t>& Collision::CandidatesOf(const Vector3& p) {
-    const uint64_t cell = index_.CellKeyOf(p);
-    if (column_.Seen && column_.X == p.X && column_.Y == p.Y && column_.Cell == cell) {
-        if (!column_.Kept) {
-            index_.ColumnOf(p, column_.Quads);
-            column_.Kept = true;
+namespace {
+
+// How much larger than asked a neighbourhood is gathered, on every side.
+constexpr double kNeighbourhoodMargin = 0.75;
+
+bool Covers(const QuadIndex::SearchBox& outer, const QuadIndex::SearchBox& inner) {
+    bool covers = true;
+    for (int a = 0; a < 3; ++a)
+        covers &= (outer.Lo[a] <= inner.Lo[a]) & (inner.Hi[a] <= outer.Hi[a]);
+    return covers;
+}
+
+}  // namespace
+
+void Collision::ExpectQueriesIn(const QuadIndex::SearchBox& box) {
+    ++requests_;
+    Neighbourhood* oldest = &near_[0];
+    for (Neighbourhood& n : near_) {
+        if (n.Valid && Covers(n.Box, box)) {
+            n.LastUse = requests_;
+            current_ = &n;
+            return;
         }
-        index_.CandidatesOnColumn(column_.Quads, p, candidates_);
-        return candidates_;
+        if (n.LastUse < oldest->LastUse)
+            oldest = &n;
     }
-    column_.Seen = true;
-    column_.Kept = false;
-    column_.X = p.X;
-    column_.Y = p.Y;
-    column_.Cell = cell;
-    if (probing_) {
-        // More queries on this line follow: keep its candidates at once.
-        index_.ColumnOf(p, column_.Quads);
-        column_.Kept = true;
-        index_.CandidatesOnColumn(column_.Quads, p, candidates_);
-    } else {
-        index_.Candidates(p, candidates_);
+    QuadIndex::SearchBox grown;
+    for (int a = 0; a < 3; ++a) {
+        grown.Lo[a] = float(double(box.Lo[a]) - kNeighbourhoodMargin);
+        grown.Hi[a] = float(double(box.Hi[a]) + kNeighbourhoodMargin);
     }
-    return candidates_;
+    oldest->Valid = Covers(grown, box) && index_.Neighbourhood(grown, oldest->Quads);
+    oldest->Box = grown;
+    oldest->LastUse = requests_;
+    current_ = oldest->Valid ? oldest : nullptr;
+}
+
+bool Collision::IndexAnswers(const Vector3& p) const {
+    const bool finite = std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z);
+    return UseIndex && finite && index_.BuiltFrom(engine_.CompiledBuffers, LastQuad());
+}
+
+// From the last neighbourhood asked for when it holds p, else from p's cell.
+template <class Visit>
+void Collision::ForCandidates(const Vector3& p, Visit visit) const {
+    if (current_ && current_->Box.Holds(p)) {
+        for (const QuadIndex::NearQuad& q : current_->Quads)
+            if (q.Box.Holds(p))
+                visit(q.Quad);
+        return;
+    }
+    index_.ForCandidates(p, visit);
 }
 
 int16_t Collision::NearestBuffer(const Vector3& p) {
     if (IndexAnswers(p))
         return NearestBufferIndexed(p);
     return NearestBufferLinear(p);
-}
-
-bool Collision::IndexAnswers(const Vector3& p) const {
-    const bool finite = std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z);
-    return UseIndex && finite && index_.BuiltFrom(engine_.CompiledBuffers, LastQuad());
 }
 
 namespace {
@@ -140,6 +165,11 @@ DistanceBounds BoundsOf(const QuadTest& q, double w, double margin) {
 }  // namespace
 
 int16_t Collision::NearestBufferIndexed(const Vector3& p) {
+    return NearestAmong(p, [&](auto visit) { ForCandidates(p, visit); });
+}
+
+template <class ForEach>
+int16_t Collision::NearestAmong(const Vector3& p, ForEach forEach) {
     // The answer of the linear scan is the lowest index among the quads p is
     // over at the least computed distance below the radius. First the cheap
     // part for every candidate: the prism tests and bounds on the distance
@@ -158,21 +188,20 @@ int16_t Collision::NearestBufferIndexed(const Vector3& p) {
     double limit = kSearchRadius;
     const double margin = DistanceMargin(p);
     const QueryPoint at(p);
-    const std::vector<int16_t>& candidates = CandidatesOf(p);
-    for (int16_t i : candidates) {
+    forEach([&](int16_t i) {
         const QuadTest& q = index_.Test(i);
         if (q.LengthSquared == 0 || !OverOpenPlanes(at, q))
-            continue;
+            return;
         if (count == kMaxOver) {
             overflow = true;
-            break;
+            return;
         }
         const double w = q.Face.Sum(at);
         const DistanceBounds b = BoundsOf(q, w, margin);
         if (b.Hi > 0 && b.Hi < limit)
             limit = b.Hi;
         over[count++] = Over{i, &q, w, b.Lo};
-    }
+    });
     float best = kSearchRadius;
     int16_t result = 0;
     Vector3 bestPoint;
@@ -191,13 +220,13 @@ int16_t Collision::NearestBufferIndexed(const Vector3& p) {
         }
     } else {
         // Very many quads over p: every one exactly, as the scan does.
-        for (int16_t i : candidates) {
+        forEach([&](int16_t i) {
             if (PointOverQuad(p, index_.Test(i)) && NearestDistance < best) {
                 best = NearestDistance;
                 result = i;
                 bestPoint = NearestPoint;
             }
-        }
+        });
     }
     NearestDistance = best;
     NearestPoint = bestPoint;
@@ -209,25 +238,35 @@ bool Collision::FindsQuadWithin(const Vector3& p, float reach) {
         int16_t q = NearestBuffer(p);
         return q != 0 && NearestDistance <= reach;
     }
+    return FindsWithinAmong(p, reach, [&](auto visit) { ForCandidates(p, visit); });
+}
+
+template <class ForEach>
+bool Collision::FindsWithinAmong(const Vector3& p, float reach, ForEach forEach) const {
     // NearestBuffer finds a quad within reach exactly when some quad that p
     // is over lies at a computed distance of reach or less.
     const double margin = DistanceMargin(p);
     const QueryPoint at(p);
-    for (int16_t i : CandidatesOf(p)) {
+    bool found = false;
+    forEach([&](int16_t i) {
+        if (found)
+            return;
         const QuadTest& q = index_.Test(i);
         if (q.LengthSquared == 0 || !OverOpenPlanes(at, q))
-            continue;
+            return;
         const double w = q.Face.Sum(at);
         const DistanceBounds b = BoundsOf(q, w, margin);
         if (b.Lo > double(reach))
-            continue;
-        if (b.Lo >= 0 && b.Hi <= double(reach))
-            return true;
+            return;
+        if (b.Lo >= 0 && b.Hi <= double(reach)) {
+            found = true;
+            return;
+        }
         Vector3 foot;
         if (FaceDistance(p, q.Face, w, q.LengthSquared, foot) <= reach)
-            return true;
-    }
-    return false;
+            found = true;
+    });
+    return found;
 }
 
 int16_t Collision::NearestBufferLinear(const Vector3& p) {
@@ -256,20 +295,36 @@ int16_t Collision::ProbeGround(Vector3& pos, const float& height, const float& d
     pos.Z = pos.Z - height;
     Vector3 probe = pos;
     float k = 1.0f;
-    // Every query of the probe is on one vertical line.
-    struct Probing {
-        bool& flag;
-        explicit Probing(bool& f) : flag(f) { flag = true; }
-        ~Probing() { flag = false; }
-    } probing(probing_);
+    // The probe's points: this vertical line, from here up through c half
+    // units (and a little beyond, for the rounding of the steps). Their
+    // candidates are those of the line's quads whose box holds their height.
+    ExpectQueriesIn(
+        QuadIndex::SearchBox{{probe.X, probe.Y, probe.Z},
+                             {probe.X, probe.Y, float(double(probe.Z) + double(c) / 2.0 + 1.0)}});
+    const Neighbourhood* line = IndexAnswers(probe) ? current_ : nullptr;
+    line_.clear();
+    if (line) {
+        for (const QuadIndex::NearQuad& q : line->Quads)
+            if (q.Box.HoldsXY(probe))
+                line_.push_back(&q);
+    }
+    auto onLine = [&](const Vector3& p) { return line && line->Box.Holds(p); };
+    auto lineCandidates = [&](const Vector3& p) {
+        return [&](auto visit) {
+            for (const QuadIndex::NearQuad* q : line_)
+                if ((p.Z >= q->Box.Lo[2]) & (p.Z <= q->Box.Hi[2]))
+                    visit(q->Quad);
+        };
+    };
     int16_t met = 0;
     bool found = false;
     while (k <= c) {
         probe.Z = probe.Z + 0.5f;
         // Until a quad is met, only whether one is within reach matters; the
         // query that meets one is made in full.
-        if (FindsQuadWithin(probe, kContactDistance)) {
-            met = NearestBuffer(probe);
+        if (onLine(probe) ? FindsWithinAmong(probe, kContactDistance, lineCandidates(probe))
+                          : FindsQuadWithin(probe, kContactDistance)) {
+            met = onLine(probe) ? NearestAmong(probe, lineCandidates(probe)) : NearestBuffer(probe);
             found = true;
             break;
         }
@@ -279,7 +334,7 @@ int16_t Collision::ProbeGround(Vector3& pos, const float& height, const float& d
     if (!found) {
         // The rest of the travel that the half-unit steps did not cover.
         probe.Z = float(double(probe.Z) + (double(c) - double(k) + 1.0) / 2.0);
-        met = NearestBuffer(probe);
+        met = onLine(probe) ? NearestAmong(probe, lineCandidates(probe)) : NearestBuffer(probe);
         if (met == 0 || NearestDistance > kContactDistance) {
             pos.Z = probe.Z;
             MoveAllowed = kTrue;

@@ -53,6 +53,12 @@ class Collision {
     // less work; NearestPoint and NearestDistance are left unspecified.
     bool FindsQuadWithin(const Vector3& p, float reach);
 
+    // Tells the queries that the next ones lie in `box`, most of them: the
+    // index's quads for the box are gathered once, and each query inside it
+    // picks its candidates from those. Answers do not change; a query
+    // outside the box, or a box the index refuses, takes the usual path.
+    void ExpectQueriesIn(const QuadIndex::SearchBox& box);
+
     // Builds the index over the engine's quads as they are now (the map
     // loader calls it); a later change of the table needs a new build.
     void BuildIndex();
@@ -78,23 +84,34 @@ class Collision {
     bool Project(const Vector3& p, const Vector3& n, float d, double lengthSquared);
     bool Project(const Vector3& p, const TestPlane& face, double lengthSquared);
 
-    // The index's candidates of p, as QuadIndex::Candidates gives them. The
-    // ground probe walks down one vertical line: from the second query on
-    // one line in one cell, they come from that line's, kept from query to
-    // query.
-    const std::vector<int16_t>& CandidatesOf(const Vector3& p);
+    // The queries' two parts, over the candidates that forEach(visit)
+    // gives, ascending: NearestBuffer through the index, and FindsQuadWithin
+    // below the search radius.
+    template <class ForEach>
+    int16_t NearestAmong(const Vector3& p, ForEach forEach);
+    template <class ForEach>
+    bool FindsWithinAmong(const Vector3& p, float reach, ForEach forEach) const;
+    // Calls visit(i) for the index's candidates of p, ascending.
+    template <class Visit>
+    void ForCandidates(const Vector3& p, Visit visit) const;
 
     const Vimblo3D& engine_;
     QuadIndex index_;
-    struct Column {
-        bool Seen = false;  // the last query was on this line and cell
-        bool Kept = false;  // and Quads holds the line's candidates
-        float X = 0, Y = 0;
-        uint64_t Cell = 0;
-        std::vector<int16_t> Quads;
-    } column_;
-    std::vector<int16_t> candidates_;
-    bool probing_ = false;  // the queries are the ground probe's
+    // Quads gathered by ExpectQueriesIn for a box a little larger than asked,
+    // kept for the next requests it covers: an actor moves little from one
+    // pass to the next. One per actor that the pass moves, and a spare.
+    struct Neighbourhood {
+        bool Valid = false;
+        QuadIndex::SearchBox Box{};
+        std::vector<QuadIndex::NearQuad> Quads;
+        uint64_t LastUse = 0;
+    };
+    static constexpr size_t kNeighbourhoods = 8;
+    Neighbourhood near_[kNeighbourhoods];
+    const Neighbourhood* current_ = nullptr;  // the last request's, if any
+    uint64_t requests_ = 0;
+    // The ground probe's quads of its vertical line.
+    std::vector<const QuadIndex::NearQuad*> line_;
 };
 
 // The four prism tests of PointOverQuad on a prepared quad.

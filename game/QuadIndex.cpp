@@ -571,34 +571,42 @@ void QuadIndex::FillDenseCells(const std::vector<CellRange>& ranges, uint64_t to
         forEachCell(r, [&](size_t c) { cellQuads_[next[c]++] = r.Quad; });
 }
 
-void QuadIndex::Candidates(const Vector3& p, std::vector<int16_t>& out) const {
+bool QuadIndex::Neighbourhood(const SearchBox& box, std::vector<NearQuad>& out) const {
     out.clear();
-    if (always_.empty()) {
-        // The usual case: the cell's list alone.
-        uint32_t begin = 0, end = 0;
-        if (CellListOf(p, begin, end)) {
-            for (uint32_t k = begin; k < end; ++k) {
-                const int16_t i = cellQuads_[k];
-                if (searchBoxes_[size_t(i)].Holds(p))
-                    out.push_back(i);
-            }
+    for (int a = 0; a < 3; ++a)
+        if (!(std::isfinite(box.Lo[a]) && std::isfinite(box.Hi[a]) && box.Lo[a] <= box.Hi[a]))
+            return false;
+    // Kept ascending as they come, each once: a quad whose region spans
+    // several cells is met in each of them.
+    auto take = [&](int16_t i) {
+        const SearchBox& b = searchBoxes_[size_t(i)];
+        if (!b.Meets(box))
+            return;
+        size_t at = out.size();
+        while (at > 0 && out[at - 1].Quad > i)
+            --at;
+        if (at > 0 && out[at - 1].Quad == i)
+            return;
+        out.insert(out.begin() + long(at), NearQuad{b, i});
+    };
+    if (hasGrid_) {
+        int64_t lo[3], hi[3];
+        uint64_t cells = 1;
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = ClampedCellOnAxis(double(box.Lo[a]), a);
+            hi[a] = ClampedCellOnAxis(double(box.Hi[a]), a);
+            cells *= uint64_t(hi[a] - lo[a] + 1);
         }
-        return;
+        if (cells > kMaxNeighbourhoodCells)
+            return false;
+        ForCellsOf(lo, hi, [&](const int16_t* i, const int16_t* end) {
+            for (; i != end; ++i)
+                take(*i);
+        });
     }
-    ForCellQuads(p, [&](int16_t i) {
-        if (searchBoxes_[size_t(i)].Holds(p))
-            out.push_back(i);
-        return true;
-    });
-}
-
-void QuadIndex::ColumnOf(const Vector3& p, std::vector<int16_t>& column) const {
-    column.clear();
-    ForCellQuads(p, [&](int16_t i) {
-        if (searchBoxes_[size_t(i)].HoldsXY(p))
-            column.push_back(i);
-        return true;
-    });
+    for (int16_t i : always_)
+        take(i);
+    return true;
 }
 
 }  // namespace vimblo

@@ -66,6 +66,28 @@ class QuadIndex {
     struct Box {
         double Lo[3], Hi[3];
     };
+    // A box of floats, checked before a quad's own tests.
+    struct SearchBox {
+        float Lo[3], Hi[3];
+        bool HoldsXY(const Vector3& p) const {
+            return (p.X >= Lo[0]) & (p.X <= Hi[0]) & (p.Y >= Lo[1]) & (p.Y <= Hi[1]);
+        }
+        bool Holds(const Vector3& p) const {
+            return (p.X >= Lo[0]) & (p.X <= Hi[0]) & (p.Y >= Lo[1]) & (p.Y <= Hi[1]) &
+                   (p.Z >= Lo[2]) & (p.Z <= Hi[2]);
+        }
+        bool Meets(const SearchBox& b) const {
+            return (Lo[0] <= b.Hi[0]) & (Hi[0] >= b.Lo[0]) & (Lo[1] <= b.Hi[1]) &
+                   (Hi[1] >= b.Lo[1]) & (Lo[2] <= b.Hi[2]) & (Hi[2] >= b.Lo[2]);
+        }
+    };
+    // A quad of a neighbourhood, with its search box beside it for the loop.
+    struct NearQuad {
+        SearchBox Box;
+        int16_t Quad;
+    };
+    // A neighbourhood spans at most this many cells; a larger box is refused.
+    static constexpr uint64_t kMaxNeighbourhoodCells = 64;
 
     // Indexes quads 1..last of `quads`.
     void Build(const std::vector<CompiledBuffer>& quads, int last);
@@ -75,26 +97,19 @@ class QuadIndex {
         return built_ && quads.data() == from_ && quads.size() == fromSize_ && last == last_;
     }
 
-    // The quads that `p` can be over within the search radius (a superset),
-    // in increasing index order, into `out`. `p` must be finite. Each one's
-    // box holds p: of its prism tests, only those of OpenPlanes are still to
-    // be made.
-    void Candidates(const Vector3& p, std::vector<int16_t>& out) const;
+    // Calls visit(i) for the quads that `p` can be over within the search
+    // radius (a superset), in increasing index order. `p` must be finite.
+    // Each one's box holds p: of its prism tests, only those of OpenPlanes
+    // are still to be made.
+    template <class Visit>
+    void ForCandidates(const Vector3& p, Visit visit) const;
 
-    // The same in two steps, for queries down one vertical line: the quads
-    // of p's cell whose box holds p's x and y (ascending), kept by the caller
-    // with the cell's key; then the candidates of each point on that line
-    // in that cell.
-    uint64_t CellKeyOf(const Vector3& p) const { return KeyOf(p); }
-    void ColumnOf(const Vector3& p, std::vector<int16_t>& column) const;
-    void CandidatesOnColumn(const std::vector<int16_t>& column, const Vector3& p,
-                            std::vector<int16_t>& out) const {
-        out.clear();
-        for (int16_t i : column) {
-            if (searchBoxes_[size_t(i)].Holds(p))
-                out.push_back(i);
-        }
-    }
+    // The quads that a point of `box` can be over within the search radius,
+    // ascending, each with its search box: for every p in the box, those
+    // whose box holds p are exactly Candidates(p). So a caller whose next
+    // queries lie in a small box gathers their candidates once. False, with
+    // `out` empty, when the box is not finite or spans too many cells.
+    bool Neighbourhood(const SearchBox& box, std::vector<NearQuad>& out) const;
 
     const QuadTest& Test(int16_t i) const { return tests_[size_t(i)]; }
 
@@ -138,12 +153,20 @@ class QuadIndex {
         const double c = (v - origin_[a]) * cellsPerUnit_[a];
         return c >= 0 && c < double(kAxisCells) ? int64_t(c) : -1;
     }
+    // The same, with values beyond the grid on either side clamped to its
+    // first and last cell (monotone too; for ranges of cells).
+    int64_t ClampedCellOnAxis(double v, int a) const {
+        const double c = (v - origin_[a]) * cellsPerUnit_[a];
+        return c < 0 ? 0 : c < double(kAxisCells) ? int64_t(c) : kAxisCells - 1;
+    }
+    // Calls use(list, end) for the quad list of each cell of the range, in
+    // no particular order; cells with no list are skipped.
+    template <class Use>
+    void ForCellsOf(const int64_t lo[3], const int64_t hi[3], Use use) const;
     // Calls visit(i) for the quads of p's cell and the always-tested ones,
     // ascending, until it returns false.
     template <class Visit>
     void ForCellQuads(const Vector3& p, Visit visit) const;
-    // The packed coordinates of the cell holding p; kNoCell outside the grid.
-    uint64_t KeyOf(const Vector3& p) const;
     // The range of cellQuads_ of p's cell; false for none.
     bool CellListOf(const Vector3& p, uint32_t& begin, uint32_t& end) const;
     const Cell* FindCell(uint64_t key) const;
@@ -152,17 +175,6 @@ class QuadIndex {
     const CompiledBuffer* from_ = nullptr;
     size_t fromSize_ = 0;
     int last_ = 0;
-    // A box of floats, checked before a quad's own tests.
-    struct SearchBox {
-        float Lo[3], Hi[3];
-        bool HoldsXY(const Vector3& p) const {
-            return (p.X >= Lo[0]) & (p.X <= Hi[0]) & (p.Y >= Lo[1]) & (p.Y <= Hi[1]);
-        }
-        bool Holds(const Vector3& p) const {
-            return (p.X >= Lo[0]) & (p.X <= Hi[0]) & (p.Y >= Lo[1]) & (p.Y <= Hi[1]) &
-                   (p.Z >= Lo[2]) & (p.Z <= Hi[2]);
-        }
-    };
     // The box of points that pass the prism tests on planes square to an
     // axis (exactly: their thresholds); sets t.OpenPlanes to the others.
     // Build narrows it to the region the quad can be found from.
@@ -209,13 +221,41 @@ void QuadIndex::ForCellQuads(const Vector3& p, Visit visit) const {
     }
 }
 
-inline uint64_t QuadIndex::KeyOf(const Vector3& p) const {
-    if (!hasGrid_)
-        return kNoCell;
-    const int64_t x = CellOnAxis(p.X, 0), y = CellOnAxis(p.Y, 1), z = CellOnAxis(p.Z, 2);
-    if (x < 0 || y < 0 || z < 0)
-        return kNoCell;
-    return PackCell(x, y, z);
+template <class Use>
+void QuadIndex::ForCellsOf(const int64_t lo[3], const int64_t hi[3], Use use) const {
+    for (int64_t z = lo[2]; z <= hi[2]; ++z)
+        for (int64_t y = lo[1]; y <= hi[1]; ++y)
+            for (int64_t x = lo[0]; x <= hi[0]; ++x) {
+                if (!cellStart_.empty()) {
+                    if (x >= dims_[0] || y >= dims_[1] || z >= dims_[2])
+                        continue;
+                    const size_t c = size_t(x + dims_[0] * (y + dims_[1] * z));
+                    use(cellQuads_.data() + cellStart_[c], cellQuads_.data() + cellStart_[c + 1]);
+                } else if (const Cell* cell = FindCell(PackCell(x, y, z))) {
+                    use(cellQuads_.data() + cell->Begin, cellQuads_.data() + cell->End);
+                }
+            }
+}
+
+template <class Visit>
+void QuadIndex::ForCandidates(const Vector3& p, Visit visit) const {
+    if (always_.empty()) {
+        // The usual case: the cell's list alone.
+        uint32_t begin = 0, end = 0;
+        if (CellListOf(p, begin, end)) {
+            for (uint32_t k = begin; k < end; ++k) {
+                const int16_t i = cellQuads_[k];
+                if (searchBoxes_[size_t(i)].Holds(p))
+                    visit(i);
+            }
+        }
+        return;
+    }
+    ForCellQuads(p, [&](int16_t i) {
+        if (searchBoxes_[size_t(i)].Holds(p))
+            visit(i);
+        return true;
+    });
 }
 
 inline bool QuadIndex::CellListOf(const Vector3& p, uint32_t& begin, uint32_t& end) const {

@@ -32,6 +32,11 @@ Vector3 VimbloAI::FindChaseStep(const Vector3& from, const Vector3& target) {
     Collision& collide = game_.Collide;
     float best = kStartDistance;
     int bestX = 0, bestY = 0;
+    // The probes: the actor's cell and its eight neighbours, one height.
+    const float z = float(double(from.Z) - double(kProbeHeight));
+    collide.ExpectQueriesIn(
+        QuadIndex::SearchBox{{float(double(from.X) - 1), float(double(from.Y) - 1), z},
+                             {float(double(from.X) + 1), float(double(from.Y) + 1), z}});
     for (int i = -1; i <= 1; ++i) {
         for (int j = -1; j <= 1; ++j) {
             Vector3 probe{float(double(from.X) + i), float(double(from.Y) + j),

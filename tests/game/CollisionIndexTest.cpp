@@ -159,10 +159,10 @@ Vector3 QueryPoint(Shapes& s, const std::vector<CompiledBuffer>& quads, Vector3 
     }
 }
 
-TEST(CollisionIndex, AnswersExactlyAsTheLinearScan) {
+std::vector<MapKind> MapKinds() {
     const Generator axis = &Shapes::AxisAligned, sloped = &Shapes::Sloped, skewed = &Shapes::Skewed,
                     degenerate = &Shapes::Degenerate;
-    const MapKind kinds[] = {
+    return {
         {"axis-aligned", {axis}, 120, {}},
         {"sloped", {sloped}, 100, {}},
         {"skewed", {skewed}, 100, {}},
@@ -171,33 +171,42 @@ TEST(CollisionIndex, AnswersExactlyAsTheLinearScan) {
         {"mixed, far from the origin", {axis, sloped, skewed}, 100, {3072.5f, -40000, 512}},
         {"mixed, in groups far apart", {axis, sloped, skewed}, 120, {}, 4000},
     };
+}
+
+// A seeded random map of this kind in `engine`.
+void FillMap(Vimblo3D& engine, const MapKind& kind, Shapes& shapes) {
+    engine.CompiledBuffers.assign(1, CompiledBuffer{});
+    for (int i = 0; i < kind.quads; ++i) {
+        CompiledBuffer q = kind.mix[size_t(shapes.rng.Below(int(kind.mix.size())))](shapes);
+        const Vector3 group{kind.spread * float(shapes.rng.Below(3) - 1),
+                            kind.spread * float(shapes.rng.Below(3) - 1), 0};
+        for (Vector3& c : q.Corner)
+            c = c + kind.offset + group;
+        engine.CompiledBuffers.push_back(q);
+        // Every fifth quad twice over: equal distances from two quads.
+        if (shapes.rng.Below(5) == 0 && i + 1 < kind.quads) {
+            engine.CompiledBuffers.push_back(q);
+            ++i;
+        }
+    }
+    engine.Scene.BufferCount = int16_t(kind.quads);
+}
+
+TEST(CollisionIndex, AnswersExactlyAsTheLinearScan) {
+    const std::vector<MapKind> kinds = MapKinds();
     const int kSeeds = 4, kQueriesPerMap = 45000;
     for (const MapKind& kind : kinds) {
         for (int seed = 1; seed <= kSeeds; ++seed) {
             Shapes shapes(uint64_t(seed) * 7919 + uint64_t(kind.quads));
             Vimblo3D engine;
-            engine.CompiledBuffers.push_back(CompiledBuffer{});
-            for (int i = 0; i < kind.quads; ++i) {
-                CompiledBuffer q = kind.mix[size_t(shapes.rng.Below(int(kind.mix.size())))](shapes);
-                const Vector3 group{kind.spread * float(shapes.rng.Below(3) - 1),
-                                    kind.spread * float(shapes.rng.Below(3) - 1), 0};
-                for (Vector3& c : q.Corner)
-                    c = c + kind.offset + group;
-                engine.CompiledBuffers.push_back(q);
-                // Every fifth quad twice over: equal distances from two quads.
-                if (shapes.rng.Below(5) == 0 && i + 1 < kind.quads) {
-                    engine.CompiledBuffers.push_back(q);
-                    ++i;
-                }
-            }
-            engine.Scene.BufferCount = int16_t(kind.quads);
+            FillMap(engine, kind, shapes);
             Collision collide(engine);
             collide.BuildIndex();
             int found = 0;
             Vector3 p;
             for (int n = 0; n < kQueriesPerMap; ++n) {
                 // One query in three half a unit below the last, as the
-                // ground probe walks: the index keeps that line's candidates.
+                // ground probe walks.
                 if (n == 0 || shapes.rng.Below(3) != 0)
                     p = QueryPoint(shapes, engine.CompiledBuffers, kind.offset);
                 else
@@ -234,6 +243,67 @@ TEST(CollisionIndex, AnswersExactlyAsTheLinearScan) {
             }
             // The map and its queries meet quads often enough to mean something.
             EXPECT_GT(found, kQueriesPerMap / 20) << kind.name << ", seed " << seed;
+        }
+    }
+}
+
+bool SamePlace(const CameraRecord& a, const CameraRecord& b) {
+    return SameBits(a.X, b.X) && SameBits(a.Y, b.Y) && SameBits(a.Z, b.Z) &&
+           a.StandingOn == b.StandingOn;
+}
+
+// The ground probe and the move read the index through neighbourhoods kept
+// from call to call; they must end exactly where the linear scan's do.
+TEST(CollisionIndex, ProbesAndMovesEndWhereTheLinearScansDo) {
+    for (const MapKind& kind : MapKinds()) {
+        for (int seed = 1; seed <= 2; ++seed) {
+            Shapes shapes(uint64_t(seed) * 104729 + uint64_t(kind.quads));
+            Vimblo3D engine;
+            FillMap(engine, kind, shapes);
+            Collision indexed(engine), linear(engine);
+            indexed.BuildIndex();
+            linear.UseIndex = false;
+            auto where = [&](const Vector3& p) {
+                return kind.name + std::string(", seed ") + std::to_string(seed) + " at (" +
+                       std::to_string(p.X) + ", " + std::to_string(p.Y) + ", " +
+                       std::to_string(p.Z) + ")";
+            };
+            for (int n = 0; n < 800; ++n) {
+                // A probe from anywhere, falling at any speed.
+                const Vector3 start = QueryPoint(shapes, engine.CompiledBuffers, kind.offset);
+                const float heights[] = {2, 0.5f, 3.7f, 0};
+                const float height = heights[shapes.rng.Below(4)];
+                const float falls[] = {0, 0.05f, -0.3f, 4, -9, 200, 1e9f};
+                const float dz = falls[shapes.rng.Below(7)] + shapes.Range(-0.5, 0.5);
+                Vector3 a = start, b = start;
+                const int16_t qa = indexed.ProbeGround(a, height, dz);
+                const int16_t qb = linear.ProbeGround(b, height, dz);
+                ASSERT_TRUE(qa == qb && indexed.MoveAllowed == linear.MoveAllowed &&
+                            SameBits(a.Z, b.Z) &&
+                            SameBits(indexed.NearestDistance, linear.NearestDistance))
+                    << "probe, " << where(start) << ", height " << height << ", dz " << dz << ": "
+                    << qa << " / " << qb;
+
+                // An actor walking a few passes from there, as the game moves it.
+                CameraRecord pa, pb;
+                pa.X = pb.X = start.X;
+                pa.Y = pb.Y = start.Y;
+                pa.Z = pb.Z = start.Z;
+                // Now and then past the bound on sub-steps (a long move).
+                const float speeds[] = {0.1f, 0.6f, 3, 40};
+                const float speed = n % 50 == 0 ? 3e5f : speeds[shapes.rng.Below(4)];
+                const Vector3 disp{shapes.Range(-speed, speed), shapes.Range(-speed, speed),
+                                   shapes.Range(-0.3, 0.3)};
+                for (int pass = 0; pass < 3; ++pass) {
+                    indexed.MoveWithCollision(disp, pa);
+                    linear.MoveWithCollision(disp, pb);
+                    ASSERT_TRUE(SamePlace(pa, pb))
+                        << "move, " << where(start) << ", pass " << pass << ", by (" << disp.X
+                        << ", " << disp.Y << ", " << disp.Z << "): (" << pa.X << ", " << pa.Y
+                        << ", " << pa.Z << ") on " << pa.StandingOn << " / (" << pb.X << ", "
+                        << pb.Y << ", " << pb.Z << ") on " << pb.StandingOn;
+                }
+            }
         }
     }
 }
