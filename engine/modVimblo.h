@@ -43,6 +43,10 @@ inline float Distance2D(float x1, float y1, float x2, float y2) {
 
 template <typename P, typename Q>
 float Distance3D(const P& p, const Q& q) {
+    // Straight above or below (a foot on a floor): the root of dz squared,
+    // which is dz itself, without the two roots.
+    if (p.X == q.X && p.Y == q.Y)
+        return float(std::fabs(double(p.Z) - double(q.Z)));
     float e = Distance2D(p.X, p.Y, q.X, q.Y);
     float dz = float(std::fabs(double(p.Z) - double(q.Z)));
     return float(std::sqrt(double(dz) * double(dz) + double(e) * double(e)));

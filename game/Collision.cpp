@@ -92,6 +92,10 @@ bool Covers(const QuadIndex::SearchBox& outer, const QuadIndex::SearchBox& inner
 
 void Collision::ExpectQueriesIn(const QuadIndex::SearchBox& box) {
     ++requests_;
+    if (current_ && Covers(current_->Box, box)) {
+        near_[current_ - near_].LastUse = requests_;
+        return;
+    }
     Neighbourhood* oldest = &near_[0];
     for (Neighbourhood& n : near_) {
         if (n.Valid && Covers(n.Box, box)) {
@@ -109,6 +113,8 @@ void Collision::ExpectQueriesIn(const QuadIndex::SearchBox& box) {
     }
     oldest->Valid = Covers(grown, box) && index_.Neighbourhood(grown, oldest->Quads);
     oldest->Box = grown;
+    if (oldest->Valid)
+        FindReach(*oldest);
     oldest->LastUse = requests_;
     current_ = oldest->Valid ? oldest : nullptr;
 }
@@ -241,6 +247,20 @@ bool Collision::FindsQuadWithin(const Vector3& p, float reach) {
     return FindsWithinAmong(p, reach, [&](auto visit) { ForCandidates(p, visit); });
 }
 
+bool Collision::QuadWithin(const Vector3& p, const QueryPoint& at, const QuadTest& q, double margin,
+                           float reach) const {
+    if (q.LengthSquared == 0 || !OverOpenPlanes(at, q))
+        return false;
+    const double w = q.Face.Sum(at);
+    const DistanceBounds b = BoundsOf(q, w, margin);
+    if (b.Lo > double(reach))
+        return false;
+    if (b.Lo >= 0 && b.Hi <= double(reach))
+        return true;
+    Vector3 foot;
+    return FaceDistance(p, q.Face, w, q.LengthSquared, foot) <= reach;
+}
+
 template <class ForEach>
 bool Collision::FindsWithinAmong(const Vector3& p, float reach, ForEach forEach) const {
     // NearestBuffer finds a quad within reach exactly when some quad that p
@@ -248,25 +268,95 @@ bool Collision::FindsWithinAmong(const Vector3& p, float reach, ForEach forEach)
     const double margin = DistanceMargin(p);
     const QueryPoint at(p);
     bool found = false;
-    forEach([&](int16_t i) {
-        if (found)
-            return;
-        const QuadTest& q = index_.Test(i);
-        if (q.LengthSquared == 0 || !OverOpenPlanes(at, q))
-            return;
-        const double w = q.Face.Sum(at);
-        const DistanceBounds b = BoundsOf(q, w, margin);
-        if (b.Lo > double(reach))
-            return;
-        if (b.Lo >= 0 && b.Hi <= double(reach)) {
-            found = true;
-            return;
-        }
-        Vector3 foot;
-        if (FaceDistance(p, q.Face, w, q.LengthSquared, foot) <= reach)
-            found = true;
-    });
+    forEach([&](int16_t i) { found = found || QuadWithin(p, at, index_.Test(i), margin, reach); });
     return found;
+}
+
+void Collision::FindsQuadsWithin(const Vector3* points, size_t n, float reach, bool* found) {
+    if (n == 0)
+        return;
+    QuadIndex::SearchBox box{{points[0].X, points[0].Y, points[0].Z},
+                             {points[0].X, points[0].Y, points[0].Z}};
+    bool indexed = reach <= kContactDistance;
+    for (size_t k = 0; k < n; ++k) {
+        const float c[3] = {points[k].X, points[k].Y, points[k].Z};
+        for (int a = 0; a < 3; ++a) {
+            box.Lo[a] = std::min(box.Lo[a], c[a]);
+            box.Hi[a] = std::max(box.Hi[a], c[a]);
+        }
+        indexed = indexed && IndexAnswers(points[k]);
+    }
+    if (indexed)
+        ExpectQueriesIn(box);
+    if (!indexed || !current_ || !Covers(current_->Box, box)) {
+        for (size_t k = 0; k < n; ++k)
+            found[k] = FindsQuadWithin(points[k], reach);
+        return;
+    }
+    // Whether some quad lies within reach of a point does not depend on the
+    // order the quads are tried in: each quad of the neighbourhood once,
+    // for the points its box holds, skipped at once where it is surely
+    // beyond the contact distance at every height of the points.
+    std::fill(found, found + n, false);
+    const Neighbourhood& near = *current_;
+    for (size_t e = 0; e < near.Quads.size(); ++e) {
+        const QuadIndex::NearQuad& q = near.Quads[e];
+        const double lo = std::max(double(q.Box.Lo[2]), near.Reach[e].Lo);
+        const double hi = std::min(double(q.Box.Hi[2]), near.Reach[e].Hi);
+        if (!(lo <= double(box.Hi[2]) && hi >= double(box.Lo[2])))
+            continue;
+        const QuadTest& t = index_.Test(q.Quad);
+        for (size_t k = 0; k < n; ++k) {
+            const Vector3& p = points[k];
+            if (!found[k] && q.Box.Holds(p))
+                found[k] = QuadWithin(p, QueryPoint(p), t, DistanceMargin(p), reach);
+        }
+    }
+}
+
+void Collision::FindReach(Neighbourhood& near) const {
+    // Where FindsWithinAmong finds a quad within the contact distance, its
+    // face value w is at most about W = (reach + margin) / (|1 / N| (1 -
+    // tolerance)). In real arithmetic w = Fz z + R with R = Fx x + Fy y + D,
+    // and R is bounded over the box by its corners; so |w| <= W only on one
+    // interval of heights. It is widened far beyond the roundings of w, R
+    // and the division, and is every height where a value is not finite.
+    const QuadIndex::SearchBox& box = near.Box;
+    double extent[3];
+    for (int a = 0; a < 3; ++a)
+        extent[a] = std::max(std::fabs(double(box.Lo[a])), std::fabs(double(box.Hi[a])));
+    const double margin = 1e-6 * (extent[0] + extent[1] + extent[2]) + 1e-30;
+    const double all = std::numeric_limits<double>::infinity();
+    near.Reach.clear();
+    for (const QuadIndex::NearQuad& n : near.Quads) {
+        const QuadTest& t = index_.Test(n.Quad);
+        const TestPlane& f = t.Face;
+        Heights h{-all, all};
+        const double x0 = f.X * double(box.Lo[0]), x1 = f.X * double(box.Hi[0]);
+        const double y0 = f.Y * double(box.Lo[1]), y1 = f.Y * double(box.Hi[1]);
+        const double lo = std::min(x0, x1) + std::min(y0, y1) + f.Offset;
+        const double hi = std::max(x0, x1) + std::max(y0, y1) + f.Offset;
+        const double error = 1e-12 * (std::fabs(f.X) * extent[0] + std::fabs(f.Y) * extent[1] +
+                                      std::fabs(f.Z) * extent[2] + std::fabs(f.Offset));
+        const double w = (double(kContactDistance) + margin) * (1 + 1e-9) /
+                             ((1 - kDistanceTolerance) * t.InverseLength) +
+                         2 * error;
+        if (t.LengthSquared != 0 && std::isfinite(w) && std::isfinite(lo) && std::isfinite(hi)) {
+            if (f.Z == 0) {
+                const double nearest = lo > 0 ? lo : hi < 0 ? -hi : 0;
+                if (nearest > w)
+                    h = Heights{all, -all};
+            } else {
+                double a = (-w - hi) / f.Z, b = (w - lo) / f.Z;
+                if (a > b)
+                    std::swap(a, b);
+                const double slack = 1e-9 * std::max(std::fabs(a), std::fabs(b)) + 1e-30;
+                if (std::isfinite(a) && std::isfinite(b))
+                    h = Heights{a - slack, b + slack};
+            }
+        }
+        near.Reach.push_back(h);
+    }
 }
 
 int16_t Collision::NearestBufferLinear(const Vector3& p) {
@@ -298,22 +388,41 @@ int16_t Collision::ProbeGround(Vector3& pos, const float& height, const float& d
     // The probe's points: this vertical line, from here up through c half
     // units (and a little beyond, for the rounding of the steps). Their
     // candidates are those of the line's quads whose box holds their height.
-    ExpectQueriesIn(
-        QuadIndex::SearchBox{{probe.X, probe.Y, probe.Z},
-                             {probe.X, probe.Y, float(double(probe.Z) + double(c) / 2.0 + 1.0)}});
+    const float top = float(double(probe.Z) + double(c) / 2.0 + 1.0);
+    ExpectQueriesIn(QuadIndex::SearchBox{{probe.X, probe.Y, probe.Z}, {probe.X, probe.Y, top}});
     const Neighbourhood* line = IndexAnswers(probe) ? current_ : nullptr;
     line_.clear();
     if (line) {
-        for (const QuadIndex::NearQuad& q : line->Quads)
+        for (size_t n = 0; n < line->Quads.size(); ++n) {
+            const QuadIndex::NearQuad& q = line->Quads[n];
             if (q.Box.HoldsXY(probe))
-                line_.push_back(&q);
+                line_.push_back(LineQuad{q.Quad, q.Box.Lo[2], q.Box.Hi[2], line->Reach[n].Lo,
+                                         line->Reach[n].Hi});
+        }
+    }
+    // The heights at which some quad of the line may be within contact
+    // distance; elsewhere a step meets nothing.
+    double reachLo = std::numeric_limits<double>::infinity(), reachHi = -reachLo;
+    for (const LineQuad& q : line_) {
+        reachLo = std::min(reachLo, std::max(double(q.Lo), q.ReachLo));
+        reachHi = std::max(reachHi, std::min(double(q.Hi), q.ReachHi));
     }
     auto onLine = [&](const Vector3& p) { return line && line->Box.Holds(p); };
     auto lineCandidates = [&](const Vector3& p) {
         return [&](auto visit) {
-            for (const QuadIndex::NearQuad* q : line_)
-                if ((p.Z >= q->Box.Lo[2]) & (p.Z <= q->Box.Hi[2]))
-                    visit(q->Quad);
+            for (const LineQuad& q : line_)
+                if ((p.Z >= q.Lo) & (p.Z <= q.Hi))
+                    visit(q.Quad);
+        };
+    };
+    // The quads that may lie within contact distance of p; the others are
+    // surely beyond it.
+    auto inReach = [&](const Vector3& p) {
+        return [&](auto visit) {
+            const double z = double(p.Z);
+            for (const LineQuad& q : line_)
+                if ((p.Z >= q.Lo) & (p.Z <= q.Hi) & (z >= q.ReachLo) & (z <= q.ReachHi))
+                    visit(q.Quad);
         };
     };
     int16_t met = 0;
@@ -322,8 +431,14 @@ int16_t Collision::ProbeGround(Vector3& pos, const float& height, const float& d
         probe.Z = probe.Z + 0.5f;
         // Until a quad is met, only whether one is within reach matters; the
         // query that meets one is made in full.
-        if (onLine(probe) ? FindsWithinAmong(probe, kContactDistance, lineCandidates(probe))
-                          : FindsQuadWithin(probe, kContactDistance)) {
+        const bool near = onLine(probe);
+        if (near && !(double(probe.Z) >= reachLo && double(probe.Z) <= reachHi)) {
+            pos.Z = probe.Z;
+            k = k + 1.0f;
+            continue;
+        }
+        if (near ? FindsWithinAmong(probe, kContactDistance, inReach(probe))
+                 : FindsQuadWithin(probe, kContactDistance)) {
             met = onLine(probe) ? NearestAmong(probe, lineCandidates(probe)) : NearestBuffer(probe);
             found = true;
             break;

@@ -59,6 +59,10 @@ class Collision {
     // outside the box, or a box the index refuses, takes the usual path.
     void ExpectQueriesIn(const QuadIndex::SearchBox& box);
 
+    // found[k] = FindsQuadWithin(points[k], reach) for the n points, which
+    // lie close together (the chase's probes): their quads are met once.
+    void FindsQuadsWithin(const Vector3* points, size_t n, float reach, bool* found);
+
     // Builds the index over the engine's quads as they are now (the map
     // loader calls it); a later change of the table needs a new build.
     void BuildIndex();
@@ -91,6 +95,9 @@ class Collision {
     int16_t NearestAmong(const Vector3& p, ForEach forEach);
     template <class ForEach>
     bool FindsWithinAmong(const Vector3& p, float reach, ForEach forEach) const;
+    // FindsWithinAmong's test of one quad; margin is DistanceMargin(p).
+    bool QuadWithin(const Vector3& p, const QueryPoint& at, const QuadTest& q, double margin,
+                    float reach) const;
     // Calls visit(i) for the index's candidates of p, ascending.
     template <class Visit>
     void ForCandidates(const Vector3& p, Visit visit) const;
@@ -99,19 +106,33 @@ class Collision {
     QuadIndex index_;
     // Quads gathered by ExpectQueriesIn for a box a little larger than asked,
     // kept for the next requests it covers: an actor moves little from one
-    // pass to the next. One per actor that the pass moves, and a spare.
+    // pass to the next. Room for the probes' and the chase's of a few actors.
+    // Beside each quad, the heights beyond which, anywhere in the box, its
+    // face is surely farther than the contact distance.
+    struct Heights {
+        double Lo, Hi;
+    };
     struct Neighbourhood {
         bool Valid = false;
         QuadIndex::SearchBox Box{};
         std::vector<QuadIndex::NearQuad> Quads;
+        std::vector<Heights> Reach;
         uint64_t LastUse = 0;
     };
+    void FindReach(Neighbourhood& near) const;
     static constexpr size_t kNeighbourhoods = 8;
     Neighbourhood near_[kNeighbourhoods];
     const Neighbourhood* current_ = nullptr;  // the last request's, if any
     uint64_t requests_ = 0;
-    // The ground probe's quads of its vertical line.
-    std::vector<const QuadIndex::NearQuad*> line_;
+    // The ground probe's quads of its vertical line: the heights their
+    // search box holds, and beyond which their face is surely farther than
+    // the contact distance.
+    struct LineQuad {
+        int16_t Quad;
+        float Lo, Hi;
+        double ReachLo, ReachHi;
+    };
+    std::vector<LineQuad> line_;
 };
 
 // The four prism tests of PointOverQuad on a prepared quad.

@@ -32,18 +32,21 @@ Vector3 VimbloAI::FindChaseStep(const Vector3& from, const Vector3& target) {
     Collision& collide = game_.Collide;
     float best = kStartDistance;
     int bestX = 0, bestY = 0;
-    // The probes: the actor's cell and its eight neighbours, one height.
-    const float z = float(double(from.Z) - double(kProbeHeight));
-    collide.ExpectQueriesIn(
-        QuadIndex::SearchBox{{float(double(from.X) - 1), float(double(from.Y) - 1), z},
-                             {float(double(from.X) + 1), float(double(from.Y) + 1), z}});
+    // The actor's cell and its eight neighbours, at one height.
+    Vector3 probes[9];
+    bool blocked[9];
+    for (int i = -1; i <= 1; ++i)
+        for (int j = -1; j <= 1; ++j)
+            probes[(i + 1) * 3 + (j + 1)] =
+                Vector3{float(double(from.X) + i), float(double(from.Y) + j),
+                        float(double(from.Z) - double(kProbeHeight))};
+    collide.FindsQuadsWithin(probes, 9, kBlockedDistance, blocked);
     for (int i = -1; i <= 1; ++i) {
         for (int j = -1; j <= 1; ++j) {
-            Vector3 probe{float(double(from.X) + i), float(double(from.Y) + j),
-                          float(double(from.Z) - double(kProbeHeight))};
-            if (collide.FindsQuadWithin(probe, kBlockedDistance))
+            const int cell = (i + 1) * 3 + (j + 1);
+            if (blocked[cell])
                 continue;
-            float distance = Distance3D(probe, target);
+            float distance = Distance3D(probes[cell], target);
             // Strictly nearer only: ties keep the earlier cell.
             if (distance < best) {
                 best = distance;

@@ -284,6 +284,18 @@ TEST(CollisionIndex, ProbesAndMovesEndWhereTheLinearScansDo) {
                     << "probe, " << where(start) << ", height " << height << ", dz " << dz << ": "
                     << qa << " / " << qb;
 
+                // The chase's nine probes about there, at one height.
+                Vector3 around[9];
+                bool found[9];
+                for (int k = 0; k < 9; ++k)
+                    around[k] = Vector3{float(double(start.X) + k / 3 - 1),
+                                        float(double(start.Y) + k % 3 - 1), start.Z};
+                const float reach = n % 4 == 0 ? 0.1f : 1.5f;
+                indexed.FindsQuadsWithin(around, 9, reach, found);
+                for (int k = 0; k < 9; ++k)
+                    ASSERT_EQ(found[k], linear.FindsQuadWithin(around[k], reach))
+                        << "chase probe " << k << ", " << where(start) << ", reach " << reach;
+
                 // An actor walking a few passes from there, as the game moves it.
                 CameraRecord pa, pb;
                 pa.X = pb.X = start.X;
