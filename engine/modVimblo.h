@@ -16,6 +16,14 @@ constexpr float kDegreesPerRadian = 57.295776f;
 
 // Sine of an angle in degrees, with the engine's pi.
 inline double SinDegrees(double degrees) {
+    // The two angles a level mostly holds (a level pitch, a heading along an
+    // axis) without the library call: the same values it gives.
+    if (degrees == 0)
+        return degrees * kPi / 180.0;
+    if (degrees == 90) {
+        static const double right = std::sin(90 * kPi / 180.0);
+        return right;
+    }
     return std::sin(degrees * kPi / 180.0);
 }
 
@@ -38,17 +46,23 @@ void PitchAddClamp(CameraRecord& c, float degrees);
 inline float Distance2D(float x1, float y1, float x2, float y2) {
     float dx = x1 - x2;
     float dy = y1 - y2;
+    // Along an axis the root is exact: the same value without it.
+    if (dx == 0 && !std::isnan(dy))
+        return std::fabs(dy);
+    if (dy == 0 && !std::isnan(dx))
+        return std::fabs(dx);
     return float(std::sqrt(double(dy) * double(dy) + double(dx) * double(dx)));
 }
 
 template <typename P, typename Q>
 float Distance3D(const P& p, const Q& q) {
-    // Straight above or below (a foot on a floor): the root of dz squared,
-    // which is dz itself, without the two roots.
-    if (p.X == q.X && p.Y == q.Y)
-        return float(std::fabs(double(p.Z) - double(q.Z)));
     float e = Distance2D(p.X, p.Y, q.X, q.Y);
     float dz = float(std::fabs(double(p.Z) - double(q.Z)));
+    // Straight above or below, or level: the root of a square, exact.
+    if (dz == 0)
+        return e;
+    if (e == 0)
+        return dz;
     return float(std::sqrt(double(dz) * double(dz) + double(e) * double(e)));
 }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 #include "engine/modVimblo.h"
 
 using namespace vimblo;
@@ -88,4 +92,43 @@ TEST(Math, DistancesAndColours) {
     EXPECT_EQ(red.b, 0);
     EXPECT_EQ(red.a, 1);
     EXPECT_EQ(MakeColorValue(510, 0, 0).r, 2);  // not clamped
+}
+
+// The distances and the sine skip their roots and the library call where the
+// result is exact; every value must stay the bits of the full formula.
+TEST(Math, ShortcutsGiveTheFullFormulasBits) {
+    auto bits = [](double v) {
+        float f = float(v);
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    auto distance2D = [](float x1, float y1, float x2, float y2) {
+        float dx = x1 - x2, dy = y1 - y2;
+        return float(std::sqrt(double(dy) * double(dy) + double(dx) * double(dx)));
+    };
+    auto distance3D = [&](const Vector3& p, const Vector3& q) {
+        float e = distance2D(p.X, p.Y, q.X, q.Y);
+        float dz = float(std::fabs(double(p.Z) - double(q.Z)));
+        return float(std::sqrt(double(dz) * double(dz) + double(e) * double(e)));
+    };
+    const float nan = std::nanf(""), inf = INFINITY;
+    const float values[] = {0,      -0.0f,   1,   -2.5f, 1e-45f, -3e-39f, 7e30f,
+                            -2e38f, 3.4e38f, inf, -inf,  nan,    -nan};
+    for (float a : values)
+        for (float b : values)
+            for (float c : {0.0f, -0.0f, 1.5f, nan}) {
+                EXPECT_EQ(bits(Distance2D(a, c, b, c)), bits(distance2D(a, c, b, c)))
+                    << a << " " << b;
+                EXPECT_EQ(bits(Distance2D(c, a, c, b)), bits(distance2D(c, a, c, b)))
+                    << a << " " << b;
+                const Vector3 p{c, a, b}, q{c, c, 0};
+                EXPECT_EQ(bits(Distance3D(p, q)), bits(distance3D(p, q))) << a << " " << b;
+                const Vector3 r{a, c, c}, s{b, c, c};
+                EXPECT_EQ(bits(Distance3D(r, s)), bits(distance3D(r, s))) << a << " " << b;
+            }
+    for (double d : {0.0, -0.0, 90.0, 45.0, -90.0})
+        EXPECT_EQ(std::signbit(SinDegrees(d)), std::signbit(std::sin(d * kPi / 180.0))) << d;
+    for (double d : {0.0, -0.0, 90.0, 45.0, -90.0})
+        EXPECT_EQ(SinDegrees(d), std::sin(d * kPi / 180.0)) << d;
 }
