@@ -163,7 +163,8 @@ struct DistanceBounds {
 DistanceBounds BoundsOf(const QuadTest& q, double w, double margin) {
     const double g = std::fabs(w) * q.InverseLength;
     DistanceBounds b{g * (1 - kDistanceTolerance) - margin, g * (1 + kDistanceTolerance) + margin};
-    if (!(std::isfinite(b.Lo) && std::isfinite(b.Hi)))
+    // Lo lies between -margin and Hi: when Hi is finite, so is Lo.
+    if (!std::isfinite(b.Hi))
         b.Lo = b.Hi = -std::numeric_limits<double>::infinity();
     return b;
 }
@@ -277,15 +278,16 @@ void Collision::FindsQuadsWithin(const Vector3* points, size_t n, float reach, b
         return;
     QuadIndex::SearchBox box{{points[0].X, points[0].Y, points[0].Z},
                              {points[0].X, points[0].Y, points[0].Z}};
-    bool indexed = reach <= kContactDistance;
+    bool finite = true;
     for (size_t k = 0; k < n; ++k) {
         const float c[3] = {points[k].X, points[k].Y, points[k].Z};
         for (int a = 0; a < 3; ++a) {
+            finite = finite && std::isfinite(c[a]);
             box.Lo[a] = std::min(box.Lo[a], c[a]);
             box.Hi[a] = std::max(box.Hi[a], c[a]);
         }
-        indexed = indexed && IndexAnswers(points[k]);
     }
+    const bool indexed = reach <= kContactDistance && finite && IndexAnswers(points[0]);
     if (indexed)
         ExpectQueriesIn(box);
     if (!indexed || !current_ || !Covers(current_->Box, box)) {
