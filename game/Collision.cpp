@@ -434,14 +434,11 @@ int16_t Collision::ProbeGround(Vector3& pos, const float& height, const float& d
         // Until a quad is met, only whether one is within reach matters; the
         // query that meets one is made in full.
         const bool near = onLine(probe);
-        if (near && !(double(probe.Z) >= reachLo && double(probe.Z) <= reachHi)) {
-            pos.Z = probe.Z;
-            k = k + 1.0f;
-            continue;
-        }
-        if (near ? FindsWithinAmong(probe, kContactDistance, inReach(probe))
-                 : FindsQuadWithin(probe, kContactDistance)) {
-            met = onLine(probe) ? NearestAmong(probe, lineCandidates(probe)) : NearestBuffer(probe);
+        const bool meets = near ? double(probe.Z) >= reachLo && double(probe.Z) <= reachHi &&
+                                      FindsWithinAmong(probe, kContactDistance, inReach(probe))
+                                : FindsQuadWithin(probe, kContactDistance);
+        if (meets) {
+            met = near ? NearestAmong(probe, lineCandidates(probe)) : NearestBuffer(probe);
             found = true;
             break;
         }

@@ -104,14 +104,15 @@ class Collision {
 
     const Vimblo3D& engine_;
     QuadIndex index_;
-    // Quads gathered by ExpectQueriesIn for a box a little larger than asked,
-    // kept for the next requests it covers: an actor moves little from one
-    // pass to the next. Room for the probes' and the chase's of a few actors.
-    // Beside each quad, the heights beyond which, anywhere in the box, its
-    // face is surely farther than the contact distance.
+    // Heights lo..hi, as doubles.
     struct Heights {
         double Lo, Hi;
     };
+    // Quads gathered by ExpectQueriesIn for a box a little larger than asked,
+    // kept for the next requests it covers: an actor moves little from one
+    // pass to the next. Beside each quad (Reach), the heights beyond which,
+    // anywhere in the box, its face is surely farther than the contact
+    // distance; FindReach works them out.
     struct Neighbourhood {
         bool Valid = false;
         QuadIndex::SearchBox Box{};
@@ -120,6 +121,7 @@ class Collision {
         uint64_t LastUse = 0;
     };
     void FindReach(Neighbourhood& near) const;
+    // Room for the probes' and the chase's neighbourhoods of a few actors.
     static constexpr size_t kNeighbourhoods = 8;
     Neighbourhood near_[kNeighbourhoods];
     const Neighbourhood* current_ = nullptr;  // the last request's, if any
