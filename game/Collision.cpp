@@ -93,7 +93,7 @@ bool Covers(const QuadIndex::SearchBox& outer, const QuadIndex::SearchBox& inner
 void Collision::ExpectQueriesIn(const QuadIndex::SearchBox& box) {
     ++requests_;
     if (current_ && Covers(current_->Box, box)) {
-        near_[current_ - near_].LastUse = requests_;
+        current_->LastUse = requests_;
         return;
     }
     Neighbourhood* oldest = &near_[0];
@@ -290,7 +290,8 @@ void Collision::FindsQuadsWithin(const Vector3* points, size_t n, float reach, b
     const bool indexed = reach <= kContactDistance && finite && IndexAnswers(points[0]);
     if (indexed)
         ExpectQueriesIn(box);
-    if (!indexed || !current_ || !Covers(current_->Box, box)) {
+    // A neighbourhood asked for covers the box.
+    if (!indexed || !current_) {
         for (size_t k = 0; k < n; ++k)
             found[k] = FindsQuadWithin(points[k], reach);
         return;
@@ -303,9 +304,7 @@ void Collision::FindsQuadsWithin(const Vector3* points, size_t n, float reach, b
     const Neighbourhood& near = *current_;
     for (size_t e = 0; e < near.Quads.size(); ++e) {
         const QuadIndex::NearQuad& q = near.Quads[e];
-        const double lo = std::max(double(q.Box.Lo[2]), near.Reach[e].Lo);
-        const double hi = std::min(double(q.Box.Hi[2]), near.Reach[e].Hi);
-        if (!(lo <= double(box.Hi[2]) && hi >= double(box.Lo[2])))
+        if (!(near.Reach[e].Lo <= double(box.Hi[2]) && near.Reach[e].Hi >= double(box.Lo[2])))
             continue;
         const QuadTest& t = index_.Test(q.Quad);
         for (size_t k = 0; k < n; ++k) {
@@ -357,6 +356,9 @@ void Collision::FindReach(Neighbourhood& near) const {
                     h = Heights{a - slack, b + slack};
             }
         }
+        // Outside its search box the quad is not a candidate at all.
+        h.Lo = std::max(h.Lo, double(n.Box.Lo[2]));
+        h.Hi = std::min(h.Hi, double(n.Box.Hi[2]));
         near.Reach.push_back(h);
     }
 }
@@ -398,16 +400,15 @@ int16_t Collision::ProbeGround(Vector3& pos, const float& height, const float& d
         for (size_t n = 0; n < line->Quads.size(); ++n) {
             const QuadIndex::NearQuad& q = line->Quads[n];
             if (q.Box.HoldsXY(probe))
-                line_.push_back(LineQuad{q.Quad, q.Box.Lo[2], q.Box.Hi[2], line->Reach[n].Lo,
-                                         line->Reach[n].Hi});
+                line_.push_back(LineQuad{q.Quad, q.Box.Lo[2], q.Box.Hi[2], line->Reach[n]});
         }
     }
     // The heights at which some quad of the line may be within contact
     // distance; elsewhere a step meets nothing.
     double reachLo = std::numeric_limits<double>::infinity(), reachHi = -reachLo;
     for (const LineQuad& q : line_) {
-        reachLo = std::min(reachLo, std::max(double(q.Lo), q.ReachLo));
-        reachHi = std::max(reachHi, std::min(double(q.Hi), q.ReachHi));
+        reachLo = std::min(reachLo, q.Reach.Lo);
+        reachHi = std::max(reachHi, q.Reach.Hi);
     }
     auto onLine = [&](const Vector3& p) { return line && line->Box.Holds(p); };
     auto lineCandidates = [&](const Vector3& p) {
@@ -423,7 +424,7 @@ int16_t Collision::ProbeGround(Vector3& pos, const float& height, const float& d
         return [&](auto visit) {
             const double z = double(p.Z);
             for (const LineQuad& q : line_)
-                if ((p.Z >= q.Lo) & (p.Z <= q.Hi) & (z >= q.ReachLo) & (z <= q.ReachHi))
+                if ((z >= q.Reach.Lo) & (z <= q.Reach.Hi))
                     visit(q.Quad);
         };
     };

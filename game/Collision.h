@@ -110,9 +110,9 @@ class Collision {
     };
     // Quads gathered by ExpectQueriesIn for a box a little larger than asked,
     // kept for the next requests it covers: an actor moves little from one
-    // pass to the next. Beside each quad (Reach), the heights beyond which,
-    // anywhere in the box, its face is surely farther than the contact
-    // distance; FindReach works them out.
+    // pass to the next. Beside each quad (Reach), the heights within its
+    // search box beyond which, anywhere in the box, its face is surely
+    // farther than the contact distance; FindReach works them out.
     struct Neighbourhood {
         bool Valid = false;
         QuadIndex::SearchBox Box{};
@@ -124,15 +124,14 @@ class Collision {
     // Room for the probes' and the chase's neighbourhoods of a few actors.
     static constexpr size_t kNeighbourhoods = 8;
     Neighbourhood near_[kNeighbourhoods];
-    const Neighbourhood* current_ = nullptr;  // the last request's, if any
+    Neighbourhood* current_ = nullptr;  // the last request's, if any
     uint64_t requests_ = 0;
     // The ground probe's quads of its vertical line: the heights their
-    // search box holds, and beyond which their face is surely farther than
-    // the contact distance.
+    // search box holds, and their Reach.
     struct LineQuad {
         int16_t Quad;
         float Lo, Hi;
-        double ReachLo, ReachHi;
+        Heights Reach;
     };
     std::vector<LineQuad> line_;
 };

@@ -106,7 +106,7 @@ class QuadIndex {
 
     // The quads that a point of `box` can be over within the search radius,
     // ascending, each with its search box: for every p in the box, those
-    // whose box holds p are exactly Candidates(p). So a caller whose next
+    // whose box holds p are exactly those ForCandidates gives. So a caller whose next
     // queries lie in a small box gathers their candidates once. False, with
     // `out` empty, when the box is not finite or spans too many cells.
     bool Neighbourhood(const SearchBox& box, std::vector<NearQuad>& out) const;
@@ -163,12 +163,10 @@ class QuadIndex {
     // no particular order; cells with no list are skipped.
     template <class Use>
     void ForCellsOf(const int64_t lo[3], const int64_t hi[3], Use use) const;
-    // Calls visit(i) for the quads of p's cell and the always-tested ones,
-    // ascending, until it returns false.
-    template <class Visit>
-    void ForCellQuads(const Vector3& p, Visit visit) const;
     // The range of cellQuads_ of p's cell; false for none.
     bool CellListOf(const Vector3& p, uint32_t& begin, uint32_t& end) const;
+    // The same for the cell at x, y, z of the grid (each at least 0).
+    bool CellListAt(int64_t x, int64_t y, int64_t z, uint32_t& begin, uint32_t& end) const;
     const Cell* FindCell(uint64_t key) const;
 
     bool built_ = false;
@@ -202,8 +200,19 @@ class QuadIndex {
     std::vector<int16_t> always_;  // tested by every query
 };
 
+template <class Use>
+void QuadIndex::ForCellsOf(const int64_t lo[3], const int64_t hi[3], Use use) const {
+    for (int64_t z = lo[2]; z <= hi[2]; ++z)
+        for (int64_t y = lo[1]; y <= hi[1]; ++y)
+            for (int64_t x = lo[0]; x <= hi[0]; ++x) {
+                uint32_t begin = 0, end = 0;
+                if (CellListAt(x, y, z, begin, end))
+                    use(cellQuads_.data() + begin, cellQuads_.data() + end);
+            }
+}
+
 template <class Visit>
-void QuadIndex::ForCellQuads(const Vector3& p, Visit visit) const {
+void QuadIndex::ForCandidates(const Vector3& p, Visit visit) const {
     const int16_t* a = nullptr;
     const int16_t* aEnd = nullptr;
     uint32_t begin = 0, end = 0;
@@ -213,49 +222,13 @@ void QuadIndex::ForCellQuads(const Vector3& p, Visit visit) const {
     }
     const int16_t* b = always_.data();
     const int16_t* bEnd = b + always_.size();
-    // Merge the cell's list and the always-tested list: both ascending, disjoint.
+    // Merge the cell's list and the always-tested list: both ascending,
+    // disjoint; the latter is usually empty.
     while (a != aEnd || b != bEnd) {
-        int16_t i = (b == bEnd || (a != aEnd && *a < *b)) ? *a++ : *b++;
-        if (!visit(i))
-            return;
-    }
-}
-
-template <class Use>
-void QuadIndex::ForCellsOf(const int64_t lo[3], const int64_t hi[3], Use use) const {
-    for (int64_t z = lo[2]; z <= hi[2]; ++z)
-        for (int64_t y = lo[1]; y <= hi[1]; ++y)
-            for (int64_t x = lo[0]; x <= hi[0]; ++x) {
-                if (!cellStart_.empty()) {
-                    if (x >= dims_[0] || y >= dims_[1] || z >= dims_[2])
-                        continue;
-                    const size_t c = size_t(x + dims_[0] * (y + dims_[1] * z));
-                    use(cellQuads_.data() + cellStart_[c], cellQuads_.data() + cellStart_[c + 1]);
-                } else if (const Cell* cell = FindCell(PackCell(x, y, z))) {
-                    use(cellQuads_.data() + cell->Begin, cellQuads_.data() + cell->End);
-                }
-            }
-}
-
-template <class Visit>
-void QuadIndex::ForCandidates(const Vector3& p, Visit visit) const {
-    if (always_.empty()) {
-        // The usual case: the cell's list alone.
-        uint32_t begin = 0, end = 0;
-        if (CellListOf(p, begin, end)) {
-            for (uint32_t k = begin; k < end; ++k) {
-                const int16_t i = cellQuads_[k];
-                if (searchBoxes_[size_t(i)].Holds(p))
-                    visit(i);
-            }
-        }
-        return;
-    }
-    ForCellQuads(p, [&](int16_t i) {
+        const int16_t i = (b == bEnd || (a != aEnd && *a < *b)) ? *a++ : *b++;
         if (searchBoxes_[size_t(i)].Holds(p))
             visit(i);
-        return true;
-    });
+    }
 }
 
 inline bool QuadIndex::CellListOf(const Vector3& p, uint32_t& begin, uint32_t& end) const {
@@ -264,6 +237,11 @@ inline bool QuadIndex::CellListOf(const Vector3& p, uint32_t& begin, uint32_t& e
     const int64_t x = CellOnAxis(p.X, 0), y = CellOnAxis(p.Y, 1), z = CellOnAxis(p.Z, 2);
     if (x < 0 || y < 0 || z < 0)
         return false;
+    return CellListAt(x, y, z, begin, end);
+}
+
+inline bool QuadIndex::CellListAt(int64_t x, int64_t y, int64_t z, uint32_t& begin,
+                                  uint32_t& end) const {
     if (!cellStart_.empty()) {
         if (x >= dims_[0] || y >= dims_[1] || z >= dims_[2])
             return false;
