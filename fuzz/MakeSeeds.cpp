@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/SeedMesh.h"
+#include "platform/SitePack.h"
 #include "records/Error.h"
 #include "records/Frames.h"
 #include "records/MapFiles.h"
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
     try {
         fs::path out = argv[1];
         for (const char* t : {"fuzz_compiled_map", "fuzz_editor_map", "fuzz_texture_library",
-                              "fuzz_bitmap", "fuzz_mesh", "fuzz_replay_script"}) {
+                              "fuzz_bitmap", "fuzz_mesh", "fuzz_replay_script", "fuzz_site_pack"}) {
             fs::create_directories(out / t);
         }
 
@@ -148,6 +149,27 @@ int main(int argc, char** argv) {
 
         std::string mesh = kSeedMesh;
         Save(out / "fuzz_mesh/quad.x", std::vector<uint8_t>(mesh.begin(), mesh.end()));
+
+        SitePack pack;
+        pack.bitmaps.push_back({"wall.bmp", Image{2, 1, {1, 2, 3, 255, 4, 5, 6, 255}}});
+        pack.bitmaps.push_back({"tiger.bmp", Image{1, 1, {9, 8, 7, 255}}});
+        MeshMaterial skin;
+        skin.Mat.Diffuse = {1, 1, 1, 1};
+        skin.TextureName = "tiger.bmp";
+        pack.mesh.Materials.push_back(skin);
+        MeshSubset quad;
+        quad.Vertices = {{0, 0, 0, 0, 0, 1, 0, 0},
+                         {1, 0, 0, 0, 0, 1, 1, 0},
+                         {1, 1, 0, 0, 0, 1, 1, 1},
+                         {0, 1, 0, 0, 0, 1, 0, 1}};
+        quad.Indices = {0, 1, 2, 0, 2, 3};
+        pack.mesh.Subsets.push_back(quad);
+        std::string packBytes = EncodeSitePack(pack);
+        Save(out / "fuzz_site_pack/two-bitmaps-quad.pack",
+             std::vector<uint8_t>(packBytes.begin(), packBytes.end()));
+        packBytes = EncodeSitePack(SitePack{});
+        Save(out / "fuzz_site_pack/empty.pack",
+             std::vector<uint8_t>(packBytes.begin(), packBytes.end()));
 
         std::string script =
             "# walk, jump and fire\n16 W 0 0\n33 W,Space 5 -2\n\n50 Shift,A,D -3 4\n"
