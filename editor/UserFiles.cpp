@@ -27,7 +27,7 @@ void RecentFiles::Read() {
     std::error_code ec;
     if (!fs::exists(file_, ec))
         return;
-    std::vector<uint8_t> bytes = ReadWholeFile(file_);
+    std::vector<uint8_t> bytes = ReadWholeFile(file_, kMaxRecentBytes);
     std::string text(bytes.begin(), bytes.end());
     size_t start = 0;
     while (start < text.size() && paths_.size() < kMaxFiles) {

@@ -44,5 +44,10 @@ constexpr uint32_t kAutosaveIntervalMs = 2 * 60 * 1000;
 constexpr const char* kAutosaveName = "autosave.vem";
 constexpr const char* kAutosavePathName = "autosave.txt";
 constexpr const char* kRecentName = "recent.txt";
+// The largest recent.txt and autosave.txt read: kMaxFiles paths of the
+// longest a path can be, and one. A larger file is refused, not read.
+constexpr size_t kMaxPathBytes = 4096;
+constexpr size_t kMaxRecentBytes = RecentFiles::kMaxFiles * (kMaxPathBytes + 1);
+constexpr size_t kMaxAutosavePathBytes = kMaxPathBytes + 1;
 
 }  // namespace vimblo

@@ -235,14 +235,27 @@ void frmEditor::OfferRecovery() {
     if (autosave.empty() || !fs::exists(autosave, ec))
         return;
     std::string levelPath;
-    try {
-        std::vector<uint8_t> bytes = ReadWholeFile(UserFile(kAutosavePathName));
-        levelPath.assign(bytes.begin(), bytes.end());
-        if (!levelPath.empty() && levelPath.back() == '\n')
-            levelPath.pop_back();
-    } catch (const VimbloError&) {
-        levelPath.clear();  // the level had no file, or the note is lost: untitled
-    }
+    const std::string note = UserFile(kAutosavePathName);
+    if (fs::symlink_status(note, ec).type() != fs::file_type::not_found) {
+        try {
+            std::vector<uint8_t> bytes = ReadWholeFile(note, kMaxAutosavePathBytes);
+            levelPath.assign(bytes.begin(), bytes.end());
+            if (!levelPath.empty() && levelPath.back() == '\n')
+                levelPath.pop_back();
+            // Only a whole path of one line was written there.
+            if (!levelPath.empty() &&
+                (levelPath[0] != '/' || levelPath.find('\n') != std::string::npos ||
+                 levelPath.find('\0') != std::string::npos ||
+                 fs::path(levelPath).filename().string().size() > 255)) {
+                throw VimbloError(note + ": not the path of a level");
+            }
+        } catch (const VimbloError& e) {
+            // The autosave itself is still offered, as a level without a file.
+            levelPath.clear();
+            CMD.MessageBox(std::string(e.what()) +
+                           "\n\nThe autosave's level is recovered without its file name.");
+        }
+    }  // no note: the level had no file, untitled
     const std::string name =
         levelPath.empty() ? kUntitledLevel : fs::path(levelPath).filename().string();
     // Closing the question keeps the autosave, as Recover does.

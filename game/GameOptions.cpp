@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 #include "records/Error.h"
+#include "records/FileIO.h"
 #include "records/Quote.h"
 
 namespace vimblo {
@@ -16,6 +19,12 @@ namespace {
 struct Source {
     std::string Where;
 };
+
+// Outside text as it stands when it is plain and short, else quoted.
+std::string Shown(const std::string& text) {
+    std::string quoted = Quote(text);
+    return quoted == "\"" + text + "\"" ? text : quoted;
+}
 
 VimbloError Bad(const Source& s, const std::string& what) {
     return VimbloError(s.Where + ": " + what);
@@ -39,7 +48,7 @@ int ParseWhole(const Source& s, const std::string& text, int low, int high) {
     if (!digits)
         throw Bad(s, Quote(text) + " is not a whole number");
     if (text.size() > 9 || std::atoi(text.c_str()) < low || std::atoi(text.c_str()) > high) {
-        throw Bad(s, text + " is out of range (" + std::to_string(low) + " to " +
+        throw Bad(s, Shown(text) + " is out of range (" + std::to_string(low) + " to " +
                          std::to_string(high) + ")");
     }
     return std::atoi(text.c_str());
@@ -69,7 +78,7 @@ void Apply(const std::string& key, const std::string& value, const Source& s, Ga
     if (key == "sensitivity") {
         double v = ParseNumber(s, value);
         if (!(v > 0) || v > kMaxSensitivity) {
-            throw Bad(s, value + " is out of range (more than 0, at most " +
+            throw Bad(s, Shown(value) + " is out of range (more than 0, at most " +
                              std::to_string(int(kMaxSensitivity)) + ")");
         }
         o.Sensitivity = v;
@@ -128,7 +137,8 @@ void ParseGameArguments(const std::vector<std::string>& args, GameOptions& optio
             if (a.empty())
                 throw VimbloError("the map's path is empty");
             if (haveMap)
-                throw VimbloError("more than one map given: " + options.MapPath + ", " + a);
+                throw VimbloError("more than one map given: " + Shown(options.MapPath) + ", " +
+                                  Shown(a));
             options.MapPath = a;
             haveMap = true;
             continue;
@@ -142,11 +152,11 @@ void ParseGameArguments(const std::vector<std::string>& args, GameOptions& optio
             continue;
         }
         if (a.rfind("--", 0) != 0)
-            throw VimbloError("unknown option " + a + " (see --help)");
+            throw VimbloError("unknown option " + Shown(a) + " (see --help)");
         size_t eq = a.find('=');
         std::string key = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
         if (!IsFlag(key) && !TakesValue(key))
-            throw VimbloError("unknown option " + a + " (see --help)");
+            throw VimbloError("unknown option " + Shown(a) + " (see --help)");
         Source s{"--" + key};
         std::string value;
         if (eq != std::string::npos) {
@@ -176,7 +186,7 @@ void ParseGameConfig(const std::string& text, const std::string& file, GameOptio
             continue;
         size_t eq = l.find('=');
         std::string key = Trim(l.substr(0, eq));
-        Source s{file + " line " + std::to_string(line) + ": " + key};
+        Source s{file + " line " + std::to_string(line) + ": " + Shown(key)};
         std::string value;
         if (eq != std::string::npos) {
             value = Trim(l.substr(eq + 1));
@@ -188,6 +198,16 @@ void ParseGameConfig(const std::string& text, const std::string& file, GameOptio
         }
         Apply(key, value, s, options);
     }
+}
+
+void ReadGameConfig(const std::string& path, GameOptions& options) {
+    // Only a file that is not there at all is no settings: a folder on the
+    // way that cannot be searched, or a name that is not a file, is told.
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT)
+        return;
+    std::vector<uint8_t> bytes = ReadWholeFile(path, kMaxGameConfigBytes);
+    ParseGameConfig(std::string(bytes.begin(), bytes.end()), path, options);
 }
 
 std::optional<std::string> ProcessEnv(const char* name) {

@@ -4,6 +4,7 @@
 // from (the option, or the file and line) and what is allowed.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,6 +44,14 @@ void ParseGameArguments(const std::vector<std::string>& args, GameOptions& optio
 // true); blank lines and lines starting with '#' are skipped. `file` names
 // the file in messages.
 void ParseGameConfig(const std::string& text, const std::string& file, GameOptions& options);
+
+// Reads the game.conf at `path` and applies it with ParseGameConfig; a file
+// that is not there changes nothing. Only a regular file of at most
+// kMaxGameConfigBytes is read (a FIFO is refused without waiting for a
+// writer); one that is there and cannot be read, or a folder on the way that
+// cannot be searched, is an error naming it.
+constexpr size_t kMaxGameConfigBytes = 64 * 1024;
+void ReadGameConfig(const std::string& path, GameOptions& options);
 
 // Looks up an environment variable; empty optional when it is not set.
 using EnvLookup = std::function<std::optional<std::string>(const char* name)>;

@@ -210,7 +210,7 @@ void Form::Show() {
     shown_ = true;
     Refresh();
     if (Paint)
-        pump_.Post(Paint);
+        pump_.Post(windowId_, Paint);
 }
 
 void Form::Hide() {

@@ -22,7 +22,7 @@ void Form::DrawMenus(std::vector<MenuItem>& items, bool topLevel) {
         } else if (ImGui::MenuItem(id.c_str(), m.Shortcut.empty() ? nullptr : m.Shortcut.c_str(),
                                    false, m.Enabled) &&
                    m.Click) {
-            pump_.Post(m.Click);
+            pump_.Post(windowId_, m.Click);
         }
     }
 }
@@ -78,7 +78,7 @@ void Form::DrawCommandButton(CommandButton& b) {
     if (shrink)
         ImGui::SetWindowFontScale(std::max(0.6f, room / wide));
     if (ImGui::Button(b.Caption().c_str(), ImVec2(float(r.Width), float(r.Height))) && b.Click) {
-        pump_.Post(b.Click);
+        pump_.Post(windowId_, b.Click);
     }
     if (shrink)
         ImGui::SetWindowFontScale(1.0f);
@@ -228,7 +228,7 @@ void Form::DrawFolderList(FolderListControl& c) {
             c.ListIndex = i;
             if (ImGui::IsMouseDoubleClicked(0)) {
                 if (c.List.Open(i) && c.Change)
-                    pump_.Post(c.Change);
+                    pump_.Post(windowId_, c.Change);
                 c.ListIndex = -1;
                 break;  // the entries changed under the loop
             }
@@ -251,9 +251,9 @@ void Form::DrawFileList(FileListControl& c) {
         if (clicked) {
             c.List.Select(i);
             if (c.Click)
-                pump_.Post(c.Click);
+                pump_.Post(windowId_, c.Click);
             if (ImGui::IsMouseDoubleClicked(0) && c.DblClick)
-                pump_.Post(c.DblClick);
+                pump_.Post(windowId_, c.DblClick);
         }
     }
     ImGui::EndChild();

@@ -55,8 +55,9 @@ void Form::HandleMouse(const SDL_Event& e) {
             return;
         PixelRect r = box->ClientRect();
         float bx = float(x - r.Left), by = float(y - menuBarHeight_ - r.Top);
-        pump_.Post(
-            [handler, button, shift = ShiftState(), bx, by] { handler(button, shift, bx, by); });
+        pump_.Post(windowId_, [handler, button, shift = ShiftState(), bx, by] {
+            handler(button, shift, bx, by);
+        });
     };
     auto heldMask = [this] {
         int mask = 0;
@@ -153,7 +154,7 @@ void Form::HandleKeyDown(const SDL_Event& e) {
         for (auto& c : controls_) {
             auto* b = dynamic_cast<CommandButton*>(c.get());
             if (b && b->Shown() && b->Click && (enter ? b->Default : b->Cancel)) {
-                pump_.Post(b->Click);
+                pump_.Post(windowId_, b->Click);
                 break;
             }
         }
@@ -166,15 +167,16 @@ void Form::HandleKeyDown(const SDL_Event& e) {
     if (KeyDown && !typing && !e.key.repeat && !popupOpen_) {
         PictureBox* under = PictureAt(int(mouseX_), int(mouseY_));
         if (uint8_t vk = VirtualKeyOfScanCode(sc)) {
-            pump_.Post([h = KeyDown, vk, shift, name = under ? under->Name : std::string()] {
-                h(vk, shift, name);
-            });
+            pump_.Post(windowId_,
+                       [h = KeyDown, vk, shift, name = under ? under->Name : std::string()] {
+                           h(vk, shift, name);
+                       });
         }
     }
     if (keyFocus_ && keyFocus_->KeyDown) {
         uint8_t vk = VirtualKeyOfScanCode(sc);
         if (vk) {
-            pump_.Post([h = keyFocus_->KeyDown, vk, shift] { h(vk, shift); });
+            pump_.Post(windowId_, [h = keyFocus_->KeyDown, vk, shift] { h(vk, shift); });
         }
     }
 }
@@ -189,7 +191,7 @@ void Form::HandleWheel(const SDL_Event& e) {
         return;
     PixelRect r = box->ClientRect();
     float bx = mouseX_ - float(r.Left), by = mouseY_ - float(menuBarHeight_ + r.Top);
-    pump_.Post([h = box->MouseWheel, notches, shift = ShiftState(), bx, by] {
+    pump_.Post(windowId_, [h = box->MouseWheel, notches, shift = ShiftState(), bx, by] {
         h(notches, shift, bx, by);
     });
 }
@@ -198,19 +200,18 @@ void Form::HandleWindowEvent(const SDL_Event& e) {
     switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
             if (Closing)
-                pump_.Post(Closing);
+                pump_.Post(windowId_, Closing);
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             if (Resize) {
-                pump_.Post([h = Resize, w = e.window.data1, ch = e.window.data2 - menuBarHeight_] {
-                    h(w, ch);
-                });
+                pump_.Post(windowId_, [h = Resize, w = e.window.data1,
+                                       ch = e.window.data2 - menuBarHeight_] { h(w, ch); });
             }
             break;
         case SDL_WINDOWEVENT_EXPOSED:
             dirty_ = true;
             if (Paint)
-                pump_.Post(Paint);
+                pump_.Post(windowId_, Paint);
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             focused_ = true;

@@ -188,6 +188,9 @@ void SdlPump::Register(uint32_t windowId, WindowEventSink* sink) {
 void SdlPump::Unregister(uint32_t windowId) {
     sinks_.erase(windowId);
     PopModal(windowId);
+    posted_.erase(std::remove_if(posted_.begin(), posted_.end(),
+                                 [windowId](const Posted& p) { return p.WindowId == windowId; }),
+                  posted_.end());
 }
 
 void SdlPump::PopModal(uint32_t windowId) {
@@ -238,10 +241,12 @@ void SdlPump::WaitEvents(int ms) {
 
 void SdlPump::RunPosted() {
     // Handlers may post more or deliver messages themselves: take the queue.
-    std::vector<std::function<void()>> handlers;
+    std::vector<Posted> handlers;
     handlers.swap(posted_);
-    for (auto& h : handlers)
-        h();
+    for (Posted& p : handlers) {
+        if (p.WindowId == 0 || sinks_.count(p.WindowId))
+            p.Handler();
+    }
 }
 
 }  // namespace vimblo

@@ -110,7 +110,13 @@ class SdlPump : public MessagePump {
     void WaitEvents(int ms);
 
     // Queues a handler to run at the end of the current delivery.
-    void Post(std::function<void()> handler) { posted_.push_back(std::move(handler)); }
+    void Post(std::function<void()> handler) { Post(0, std::move(handler)); }
+    // The same for a handler of the window `windowId`: it is dropped unless
+    // the window is still registered when its turn comes (a handler before it
+    // may have closed the window, and what it captured is gone with it).
+    void Post(uint32_t windowId, std::function<void()> handler) {
+        posted_.push_back({windowId, std::move(handler)});
+    }
     // Runs the queued handlers (DoEvents does this last).
     void RunPosted();
 
@@ -119,7 +125,11 @@ class SdlPump : public MessagePump {
 
   private:
     std::map<uint32_t, WindowEventSink*> sinks_;
-    std::vector<std::function<void()>> posted_;
+    struct Posted {
+        uint32_t WindowId;  // 0: of no window
+        std::function<void()> Handler;
+    };
+    std::vector<Posted> posted_;
     std::vector<uint32_t> modal_;
 };
 

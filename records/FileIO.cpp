@@ -120,6 +120,13 @@ std::string ProgramFolder() {
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+    return ReadWholeFile(path, SIZE_MAX);
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path, size_t maxBytes) {
+    const auto tooLarge = [&] {
+        return VimbloError(path + ": too large (more than " + std::to_string(maxBytes) + " bytes)");
+    };
     // Opened without waiting (a FIFO would wait for a writer), checked, then
     // read with ordinary blocking reads.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -134,6 +141,10 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         throw VimbloError(path + ": not a regular file (" + KindOf(st.st_mode) + ")");
+    }
+    if (uint64_t(st.st_size) > maxBytes) {
+        ::close(fd);
+        throw tooLarge();
     }
     int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
@@ -152,6 +163,10 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
         }
         if (n == 0)
             break;
+        if (size_t(n) > maxBytes - bytes.size()) {
+            ::close(fd);
+            throw tooLarge();
+        }
         bytes.insert(bytes.end(), buf, buf + n);
     }
     ::close(fd);

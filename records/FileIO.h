@@ -15,6 +15,9 @@ std::string ProgramFolder();
 // regular file is read: a FIFO, a device or a folder is refused at once,
 // without waiting for a writer.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
+// The same for a file of at most `maxBytes`: a larger one (or one that grows
+// past that while it is read) is an error naming it, and is not read further.
+std::vector<uint8_t> ReadWholeFile(const std::string& path, size_t maxBytes);
 
 // The calls an atomic write goes through; tests replace them to make a write
 // fail part way or to take the path of file systems without unnamed files.

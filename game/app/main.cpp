@@ -6,9 +6,7 @@
 // a bad command line is reported on stderr with exit code 2.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,15 +29,8 @@ constexpr const char* kProgramName = "VimbloSDK";
 GameOptions ReadOptions(const std::vector<std::string>& args) {
     GameOptions options;
     std::string path = GameConfigPath(ProcessEnv);
-    std::error_code ec;
-    if (!path.empty() && std::filesystem::exists(path, ec)) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        if (!in || !std::filesystem::is_regular_file(path, ec))
-            throw VimbloError(path + ": cannot be read");
-        ParseGameConfig(text.str(), path, options);
-    }
+    if (!path.empty())
+        ReadGameConfig(path, options);
     ParseGameArguments(args, options);
     return options;
 }

@@ -3,6 +3,9 @@
 // dropped with a message), and the autosave on a scripted clock with its
 // recovery at the next start.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "editor/LevelSnapshot.h"
 #include "editor/UserFiles.h"
@@ -207,6 +210,54 @@ TEST_F(UserFilesTest, TheStartAfterACrashOffersTheAutosaveAndRecoverBringsItBack
     dialogs.Questions.clear();
     StartWithConfig();
     EXPECT_TRUE(dialogs.Questions.empty()) << "asked with nothing to recover";
+}
+
+// The note of the autosave's file name is read as a small regular file; a
+// note that is not one path is told and the level is offered without a name,
+// never making the editor's start fail.
+TEST_F(UserFilesTest, ABadNoteOfTheAutosavesFileNameIsToldAndTheLevelStillOffered) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& note)> make;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"1 MB, no slash",
+         [](const std::string& note) { WriteBytes(note, std::vector<uint8_t>(1 << 20, 'a')); },
+         ": too large (more than 4097 bytes)"},
+        {"relative",
+         [](const std::string& note) {
+             WriteBytes(note, {'a', '.', 'v', 'e', 'm'});
+         },
+         ": not the path of a level"},
+        {"FIFO", [](const std::string& note) { ASSERT_EQ(::mkfifo(note.c_str(), 0600), 0); },
+         ": not a regular file (a FIFO)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(UserFile(""));
+        StartWithConfig();
+        frm->cmdPridaj_Click();
+        frm->Form_Idle(0);
+        frm->Form_Idle(kAutosaveIntervalMs);
+        Crash();
+        fs::remove(UserFile(kAutosavePathName));
+        c.make(UserFile(kAutosavePathName));
+        dialogs.Questions.clear();
+        dialogs.Messages.clear();
+        dialogs.Choices = {0};  // Recover
+        StartWithConfig();
+        ASSERT_EQ(dialogs.Messages.size(), 1u);
+        EXPECT_EQ(
+            dialogs.Messages[0].substr(0, UserFile(kAutosavePathName).size() + c.message.size()),
+            UserFile(kAutosavePathName) + c.message);
+        ASSERT_EQ(dialogs.Questions.size(), 1u);
+        EXPECT_EQ(dialogs.Questions[0].Text,
+                  "The editor did not close normally.\nRecover the unsaved changes to Untitled?");
+        EXPECT_EQ(ed().NumBuffers, 1);
+        EXPECT_EQ(frm->EditorMapPath, "");
+        Crash();
+    }
 }
 
 TEST_F(UserFilesTest, AnUnreadableAutosaveIsReportedAndKeptAside) {

@@ -7,12 +7,21 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include "game/GameOptions.h"
+
+#include <filesystem>
+#include <fstream>
+
 #include "records/Error.h"
+#include "records/Quote.h"
 #include "tests/TestSupport.h"
 
 namespace vimblo {
 namespace {
+
+namespace fs = std::filesystem;
 
 bool Same(const GameOptions& a, const GameOptions& b) {
     return a.MapPath == b.MapPath && a.Sensitivity == b.Sensitivity && a.InvertY == b.InvertY &&
@@ -132,12 +141,84 @@ TEST(GameConfig, BadLinesNameTheFileAndLine) {
         {"fullscreen = sometimes\n", "my.conf line 1: fullscreen: \"sometimes\" is not true"},
         {"help = true\n", "my.conf line 1: help: unknown setting"},
         {"size =\n", "my.conf line 1: size: \"\" is not WIDTHxHEIGHT"},
+        // Keys and values from the file are shown quoted when they are not plain
+        // text: no escape sequence, no NUL ending the message, no 100 KB line.
+        {"\x1b[2J = 1\n", "my.conf line 1: \"\\x1b[2J\": unknown setting"},
+        {std::string("vol\0ume = 1\n", 12), "my.conf line 1: \"vol\\x00ume\": unknown setting"},
+        {std::string(100000, 'k') + " = 1\n",
+         "my.conf line 1: \"" + std::string(64, 'k') + "...\" (100000 bytes): unknown setting"},
+        {"size = 800x" + std::string(100000, '9') + "\n",
+         "my.conf line 1: size: \"" + std::string(64, '9') +
+             "...\" (100000 bytes) is out of range"},
+        {"sensitivity = 1e3\x07\n", "my.conf line 1: sensitivity: \"1e3\\x07\" is not a number"},
     };
     for (const auto& [text, message] : cases) {
         GameOptions o;
         std::string error = ErrorOf([&] { ParseGameConfig(text, "my.conf", o); });
-        EXPECT_EQ(error.substr(0, message.size()), message) << text;
+        EXPECT_EQ(error.substr(0, message.size()), message) << Quote(text);
+        EXPECT_LT(error.size(), 200u) << Quote(text);
     }
+}
+
+// The file itself: only a regular file of reasonable size is read, at once
+// (a FIFO never makes the game wait for a writer); a file that is missing is
+// no settings, but one that is there and cannot be read is told.
+TEST(GameConfig, FilesThatCannotBeReadAreToldWithoutWaiting) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& file)> make;
+        std::string error;  // "" : read, or missing
+    };
+    const Case cases[] = {
+        {"settings", [](const fs::path& f) { std::ofstream(f) << "fps = 30\n"; }, ""},
+        {"missing", [](const fs::path&) {}, ""},
+        {"FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+         ": not a regular file (a FIFO)"},
+        {"link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+         ": not a regular file (a device)"},
+        {"huge",
+         [](const fs::path& f) {
+             std::ofstream(f) << "fps = 30\n";
+             fs::resize_file(f, uint64_t(1) << 30);
+         },
+         ": too large (more than 65536 bytes)"},
+        {"folder", [](const fs::path& f) { fs::create_directory(f); },
+         ": not a regular file (a folder)"},
+        {"config folder is a file",
+         [](const fs::path& f) {
+             fs::remove(f.parent_path());
+             std::ofstream(f.parent_path()) << "x";
+         },
+         ": cannot open"},
+        {"unreadable",
+         [](const fs::path& f) {
+             std::ofstream(f) << "fps = 30\n";
+             fs::permissions(f, fs::perms::none);
+         },
+         ::geteuid() == 0 ? "" : ": cannot open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = fs::path(dir.Path()) / "vimblo" / "game.conf";
+        fs::create_directories(file.parent_path());
+        c.make(file);
+        GameOptions o;
+        std::optional<std::string> error =
+            ErrorOfWithin(10, [&] { ReadGameConfig(file.string(), o); });
+        ASSERT_TRUE(error.has_value()) << "blocked";
+        if (c.error.empty()) {
+            EXPECT_EQ(*error, "");
+        } else {
+            EXPECT_EQ(error->substr(0, file.string().size() + c.error.size()),
+                      file.string() + c.error);
+        }
+    }
+    GameOptions o;
+    TempDir dir;
+    std::ofstream(dir / "game.conf") << "fps = 30\n";
+    ReadGameConfig(dir / "game.conf", o);
+    EXPECT_EQ(o.Fps, 30);
 }
 
 TEST(Screenshots, FolderUnderXdgPicturesDirElseHomeAndNamedByTheTime) {

@@ -311,5 +311,26 @@ TEST(Pump, HandlersRunInOrderAndMayPostMore) {
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
 }
 
+// A window's handlers capture the window: once it is closed, before the
+// delivery or by a handler ahead of them, they must not run.
+TEST(Pump, HandlersOfAClosedWindowAreDropped) {
+    SdlPump pump;
+    RecordingSink one, two, three;
+    pump.Register(1, &one);
+    pump.Register(2, &two);
+    pump.Register(3, &three);
+    std::vector<int> ran;
+    pump.Post(1, [&] { ran.push_back(1); });
+    pump.Post(2, [&] {
+        ran.push_back(2);
+        pump.Unregister(3);
+    });
+    pump.Post(3, [&] { ran.push_back(3); });
+    pump.Post([&] { ran.push_back(0); });  // of no window
+    pump.Unregister(1);
+    pump.RunPosted();
+    EXPECT_EQ(ran, (std::vector<int>{2, 0}));
+}
+
 }  // namespace
 }  // namespace vimblo

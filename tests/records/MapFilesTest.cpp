@@ -229,6 +229,17 @@ TEST(ReadWholeFile, ReadersRefuseWhatIsNotARegularFileWithoutWaiting) {
     }
 }
 
+// A limit is kept whatever the file's size says: a file under /proc says 0.
+TEST(ReadWholeFile, AFileOverItsLimitIsRefusedWithoutBeingReadWhole) {
+    TempDir dir;
+    WriteFileAtomically(dir / "ten", std::vector<uint8_t>(10, 'x'));
+    EXPECT_EQ(ReadWholeFile(dir / "ten", 10).size(), 10u);
+    EXPECT_EQ(ErrorOf([&] { ReadWholeFile(dir / "ten", 9); }),
+              dir / "ten" + ": too large (more than 9 bytes)");
+    EXPECT_EQ(ErrorOf([&] { ReadWholeFile("/proc/self/maps", 16); }),
+              "/proc/self/maps: too large (more than 16 bytes)");
+}
+
 // `vimblo compile IN /dev/null` as root would otherwise rename a plain file
 // over the device node.
 TEST(AtomicWrite, WhatIsNotARegularFileIsRefusedAndLeftAsItIs) {
