@@ -3,12 +3,15 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench fuzz test-sanitize format clean package
+.PHONY: all deps deps-web configure build run test bench fuzz test-sanitize format clean package web
 
 all: build
 
 deps:
 	@./scripts/install-deps
+
+deps-web:
+	@./scripts/install-deps web
 
 configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
@@ -20,10 +23,22 @@ run: build
 	@if [ ! -x $(BUILD)/bin/VimbloSDK ]; then echo "VimbloSDK is not built yet"; exit 1; fi
 	cd $(BUILD)/bin && ./VimbloSDK
 
-# First the include arrows and the formatting are checked. Window tests start
+# The game and the replay for the web, built with Debian's emscripten in a
+# folder of their own and written to $(BUILD)/bin/web (vimblo-game.js and
+# .wasm for the browser, vimblo-replay.js for node). Debian's emscripten
+# ships its system libraries built (a frozen cache): nothing is built twice.
+# Its compiler runs on node and needs Debian's node modules.
+EMCC_ENV = NODE_PATH=/usr/share/nodejs
+web: deps-web
+	@$(EMCC_ENV) emcmake cmake -S . -B $(BUILD)-web -DCMAKE_BUILD_TYPE=Release \
+		-DVIMBLO_WEB_OUTPUT_DIR=$(CURDIR)/$(BUILD)/bin/web >/dev/null
+	@$(EMCC_ENV) cmake --build $(BUILD)-web -j $(JOBS)
+
+# The web build comes first, for the web tests (label web). Then the include
+# arrows and the formatting are checked. Window tests start
 # their own Xvfb (scripts/with-xvfb); render tests use SDL's offscreen driver.
 # Then the same tests, less the window ones, under the sanitizers.
-test: build
+test: build web
 	@./scripts/check-layers
 	@./scripts/check-format
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -62,7 +77,7 @@ package: build
 	@cd $(BUILD) && cpack
 
 format:
-	@find records engine platform game editor tools tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format -i
+	@find records engine platform game editor tools tests bench fuzz web \( -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-web

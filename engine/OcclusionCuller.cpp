@@ -7,7 +7,6 @@
 #include "engine/OcclusionCuller.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -510,7 +509,10 @@ bool OcclusionCuller::AddOccluder(const Shape& q, int triangle) {
     o.Nearest = x.Nearest;
     // Nearest first, so that the tiles they fill let the occluders
     // behind them be passed over.
-    order_.push_back(uint64_t(std::bit_cast<uint32_t>(x.Nearest)) << 32 | occluders_.size());
+    uint32_t nearestBits = 0;
+    static_assert(sizeof nearestBits == sizeof x.Nearest);
+    std::memcpy(&nearestBits, &x.Nearest, sizeof nearestBits);
+    order_.push_back(uint64_t(nearestBits) << 32 | occluders_.size());
     occluders_.push_back(o);
     return true;
 }

@@ -6,14 +6,13 @@
 // [SECTION] Scenes                clear, present, read back, release
 #include "platform/GlDevice.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "platform/GlApi.h"
 #include "platform/GlHelpers.h"
 #include "records/Error.h"
 
@@ -80,8 +79,7 @@ void main() {
 )";
 
 uint32_t LinkDeviceProgram(bool layered) {
-    const std::string head =
-        std::string("#version 330 core\n") + (layered ? "#define LAYERED\n" : "");
+    const std::string head = std::string(kShaderHeader) + (layered ? "#define LAYERED\n" : "");
     return LinkProgram((head + kVertexShader).c_str(), (head + kFragmentShader).c_str(),
                        layered ? "device (array textures)" : "device");
 }
@@ -286,9 +284,12 @@ void GlDevice::PrepareDraw() {
             glCullFace(GL_BACK);
             glFrontFace(cullMode_ == 2 ? GL_CCW : GL_CW);
         }
+        // WebGL fills solid only, the fill the engine sets.
+#ifndef __EMSCRIPTEN__
         glPolygonMode(GL_FRONT_AND_BACK, fillMode_ == 1   ? GL_POINT
                                          : fillMode_ == 2 ? GL_LINE
                                                           : GL_FILL);
+#endif
         glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, AddressMode(addressU_));
         glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, AddressMode(addressV_));
         stateDirty_ = false;
@@ -434,8 +435,15 @@ VertexBufferHandle GlDevice::CreateVertexBuffer(uint32_t length, uint32_t, uint3
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kFormat322Stride, nullptr);
     glEnableVertexAttribArray(1);
+#ifdef __EMSCRIPTEN__
+    // WebGL reads no B, G, R, A order; the vertex colour shows only with
+    // lighting off, which the engine never sets.
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, kFormat322Stride,
+                          reinterpret_cast<const void*>(12));
+#else
     glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, kFormat322Stride,
                           reinterpret_cast<const void*>(12));
+#endif
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kFormat322Stride,
                           reinterpret_cast<const void*>(16));
@@ -661,7 +669,11 @@ void GlDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t) {
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_ZBUFFER) {
+#ifdef __EMSCRIPTEN__
+        glClearDepthf(Clamp01(z));
+#else
         glClearDepth(Clamp01(z));
+#endif
         mask |= GL_DEPTH_BUFFER_BIT;
     }
     if (mask)

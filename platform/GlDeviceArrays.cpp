@@ -1,11 +1,10 @@
 // The array-texture side of the GL device: textures of a size gathered as
 // the layers of one array texture, so that runs of different textures draw as
 // one multi-draw call with no texture change between them.
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/GlApi.h"
 #include "platform/GlDevice.h"
 
 namespace vimblo {
@@ -39,7 +38,21 @@ bool GlDevice::UploadLayer(const TextureGroup& group, size_t layer, const Textur
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture.name);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+#ifdef __EMSCRIPTEN__
+    // WebGL reads a texture back only as a framebuffer's colour.
+    GLint drawing = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &drawing);
+    GLuint reader = 0;
+    glGenFramebuffers(1, &reader);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, reader);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.name,
+                           0);
+    glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(drawing));
+    glDeleteFramebuffers(1, &reader);
+#else
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+#endif
     textureDirty_ = true;  // the 2D binding changed
     // A smaller power-of-two texture in a larger power-of-two layer: each
     // texel repeated kx by ky times. Point sampling at (u, v) then picks
@@ -148,7 +161,13 @@ void GlDevice::DrawLayeredRuns(const TextureGroup& group, const VertexBuffer& vb
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, group.array);
     glBindVertexArray(vb.vertexArray);
+#ifdef __EMSCRIPTEN__
+    // WebGL 2 has no multi-draw of its own: one call per run, the same pixels.
+    for (size_t i = 0; i < firsts.size(); ++i)
+        glDrawArrays(GL_TRIANGLES, firsts[i], counts[i]);
+#else
     glMultiDrawArrays(GL_TRIANGLES, firsts.data(), counts.data(), GLsizei(firsts.size()));
+#endif
     glUseProgram(program_);
 }
 

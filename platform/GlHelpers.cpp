@@ -1,10 +1,9 @@
 #include "platform/GlHelpers.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <string>
 
+#include "platform/GlApi.h"
 #include "records/Error.h"
 
 namespace vimblo {

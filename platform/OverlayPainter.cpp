@@ -1,17 +1,17 @@
 #include "platform/OverlayPainter.h"
 
-#include <epoxy/gl.h>
-
 #include <cmath>
+#include <string>
 
+#include "platform/GlApi.h"
 #include "platform/GlHelpers.h"
 
 namespace vimblo {
 
 namespace {
 
-const char kVertexShader[] = R"(#version 330 core
-uniform vec2 uSize;
+// The shaders below the GL's header (platform/GlApi.h).
+const char kVertexShader[] = R"(uniform vec2 uSize;
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec4 aColour;
 out vec4 vColour;
@@ -21,8 +21,7 @@ void main() {
 }
 )";
 
-const char kFragmentShader[] = R"(#version 330 core
-in vec4 vColour;
+const char kFragmentShader[] = R"(in vec4 vColour;
 out vec4 fragColour;
 void main() { fragColour = vColour; }
 )";
@@ -32,7 +31,9 @@ constexpr int kFloatsPerVertex = 6;
 }  // namespace
 
 OverlayPainter::OverlayPainter() {
-    program_ = LinkProgram(kVertexShader, kFragmentShader, "overlay painter");
+    program_ =
+        LinkProgram((kShaderHeader + std::string(kVertexShader)).c_str(),
+                    (kShaderHeader + std::string(kFragmentShader)).c_str(), "overlay painter");
     uSize_ = glGetUniformLocation(program_, "uSize");
     glGenVertexArrays(1, &vertexArray_);
     glGenBuffers(1, &buffer_);

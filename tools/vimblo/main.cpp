@@ -1,65 +1,12 @@
 // vimblo: the kit's headless tool over the same code as the programs.
-#include <sys/stat.h>
-
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
 
 #include "records/Error.h"
-#include "records/MapFiles.h"
-#include "records/MapRules.h"
 #include "records/Quote.h"
 #include "tools/vimblo/Commands.h"
-
-namespace vimblo {
-
-std::string OptionValue(const Args& args, size_t& i, const char* expected) {
-    if (i + 1 >= args.size())
-        throw VimbloError(args[i] + " needs a value: " + args[i] + " " + expected);
-    return args[++i];
-}
-
-std::string UnexpectedArgument(const std::string& arg, const char* usage) {
-    const char* what =
-        arg.rfind("-", 0) == 0 && arg.size() > 1 ? "unknown option " : "unexpected argument ";
-    return what + Quote(arg) + "; " + UsageError(usage);
-}
-
-std::string EditorMapMessage(const std::string& path) {
-    return path +
-           ": this is an editor map (.vem), not a compiled map; compile it first: vimblo "
-           "compile " +
-           path + " OUT.vcm";
-}
-
-bool HasEditorMapExtension(const std::string& path) {
-    if (path.size() < 4)
-        return false;
-    std::string tail = path.substr(path.size() - 4);
-    for (char& c : tail)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".vem";
-}
-
-void RefuseEditorMap(const std::string& path) {
-    if (HasEditorMapExtension(path))
-        throw VimbloError(EditorMapMessage(path));
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        size_t(st.st_size) != kEditorMapSize)
-        return;
-    bool compiled = false;
-    try {
-        compiled = MapProblems(ReadCompiledMap(path), path).empty();
-    } catch (const VimbloError&) {
-    }
-    if (!compiled)
-        throw VimbloError(EditorMapMessage(path));
-}
-
-}  // namespace vimblo
 
 namespace {
 

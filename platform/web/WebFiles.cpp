@@ -1,0 +1,24 @@
+// The web build decodes no bitmap and no mesh: the site carries what the
+// native readers returned (platform/SitePack.h). What would read those
+// files says so instead.
+#include <string>
+
+#include "platform/Image.h"
+#include "platform/MeshData.h"
+#include "records/Error.h"
+
+namespace vimblo {
+
+Image LoadImageFile(const std::string& path) {
+    throw VimbloError(path + ": bitmaps are not decoded in the web build; they come with the site");
+}
+
+MeshData LoadMeshFile(const std::string& path) {
+    throw VimbloError(path + ": meshes are not read in the web build; they come with the site");
+}
+
+MeshData LoadMeshFile(const std::string& path, const std::string&) {
+    return LoadMeshFile(path);
+}
+
+}  // namespace vimblo
