@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "records/Error.h"
 
@@ -90,8 +92,16 @@ int OpenLockedTemporary(const std::string& tmp, mode_t mode) {
     return -1;
 }
 
-// Gives the unnamed file `fd` the name `tmp`, replacing a left-over of an
-// earlier write that was killed.
+// The temporary name of this one write: the target's temporary name with the
+// writer's process id and a count, so that two writers of one target (two
+// processes, or two threads) never name their files alike.
+std::string WriterTemporaryPath(const std::string& tmp) {
+    static std::atomic<unsigned long> writes{0};
+    return tmp + "-" + std::to_string(::getpid()) + "-" + std::to_string(++writes);
+}
+
+// Gives the unnamed file `fd` the name `tmp`, which is this write's own; a
+// left-over of a killed writer whose process id came round again is replaced.
 bool NameUnnamed(int fd, const std::string& tmp) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -181,10 +191,22 @@ int WriteOps::OpenUnnamed(const std::string& folder, unsigned mode) {
     return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode_t(mode));
 }
 
+bool SameFileOrPath(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+        sa.st_ino == sb.st_ino)
+        return true;
+    std::error_code ea, eb;
+    const std::filesystem::path pa = std::filesystem::weakly_canonical(a, ea);
+    const std::filesystem::path pb = std::filesystem::weakly_canonical(b, eb);
+    return !ea && !eb && pa == pb;
+}
+
 std::string TemporaryPathFor(const std::string& path) {
     const std::string base = BaseOf(path);
     std::string name = "." + base + ".vimblo-tmp";
-    if (name.size() > 255) {
+    // Room is kept for a writer's own suffix ("-PID-COUNT") within a name's 255 bytes.
+    if (name.size() > 255 - 32) {
         // FNV-1a: the same target always gets the same temporary name.
         uint64_t h = 14695981039346656037ull;
         for (unsigned char c : base)
@@ -209,14 +231,16 @@ void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
     if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
         throw VimbloError(path + ": cannot replace: not a regular file (" +
                           KindOf(existing.st_mode) + ")");
-    const std::string tmp = TemporaryPathFor(path);
+    std::string tmp = TemporaryPathFor(path);
     const mode_t mode = ModeFor(path);
 
     int fd = ops.OpenUnnamed(FolderOf(path), mode);
     // Where the file system has no unnamed files (EOPNOTSUPP; EISDIR from a
     // kernel that does not know the flag), the temporary name is written.
     const bool unnamed = fd >= 0;
-    if (!unnamed && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+    if (unnamed)
+        tmp = WriterTemporaryPath(tmp);
+    else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
         fd = OpenLockedTemporary(tmp, mode);
     if (fd < 0)
         throw VimbloError(SysError(path, "cannot create a temporary file beside it"));

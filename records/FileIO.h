@@ -32,14 +32,22 @@ class WriteOps {
 };
 
 // Writes the bytes to a file with no name in the same folder, flushes it to
-// disk, names it with the target's one temporary name and renames that over
-// `path` (an existing `path` that is not a regular file, such as a device or a
-// folder, is refused and left as it is). Where the file system has no unnamed files, the temporary
-// name is written directly (under a lock, so that two writers never share it). A write that fails
-// or is killed leaves an existing `path` whole and, at most, that one temporary name, which the
-// next write of `path` replaces. A failure throws an error naming `path`.
+// disk, names it with a temporary name of this write's own (the target's
+// temporary name, the process id and a count) and renames that over `path`
+// (an existing `path` that is not a regular file, such as a device or a
+// folder, is refused and left as it is), so that writers of one target in
+// several processes never take each other's file away. Where the file system
+// has no unnamed files, the target's one temporary name is written directly
+// (under a lock, so that two writers never share it). A write that fails or is
+// killed leaves an existing `path` whole and, at most, that one temporary
+// name, which the next write of `path` replaces. A failure throws an error
+// naming `path`.
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, WriteOps& ops);
+
+// Whether `a` and `b` are one file: the same device and inode, or the same
+// path once made absolute and normal (for a file that is not there yet).
+bool SameFileOrPath(const std::string& a, const std::string& b);
 
 // The hidden temporary name beside `path` that writes of `path` use:
 // ".NAME.vimblo-tmp", or a hash of NAME where that would be too long a name.

@@ -298,6 +298,43 @@ TEST(WriteFaults, ASecondWriterOfTheTemporaryNameWaitsForTheFirst) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"level.vem"});
 }
 
+// Writers of one target in several processes at once (two compiles to one
+// map): every write goes through, the target is always one of the versions
+// whole, and nothing is left beside it.
+TEST(WriteFaults, WritersOfOneTargetInSeveralProcessesAllSucceed) {
+    TempDir dir;
+    const std::string path = dir / "level.vcm";
+    constexpr int kWriters = 4, kWrites = 150;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const CompiledMap map = CompiledOfSize(w + 1, "w.bmp");
+            for (int i = 0; i < kWrites; ++i) {
+                try {
+                    WriteCompiledMap(path, map);
+                } catch (...) {
+                    _exit(2);
+                }
+            }
+            _exit(0);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
+    }
+    const std::vector<uint8_t> got = ReadWholeFile(path);
+    bool whole = false;
+    for (int w = 0; w < kWriters; ++w)
+        whole = whole || got == SerializeCompiledMap(CompiledOfSize(w + 1, "w.bmp"));
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"level.vcm"});
+}
+
 TEST(WriteFaults, EachTargetHasOneHiddenTemporaryNameBesideIt) {
     EXPECT_EQ(TemporaryPathFor("/maps/Demo.vcm"), "/maps/.Demo.vcm.vimblo-tmp");
     EXPECT_EQ(TemporaryPathFor("Demo.vcm"), "./.Demo.vcm.vimblo-tmp");
