@@ -10,9 +10,12 @@
 namespace vimblo {
 
 void Game::LoadMap(const std::string& path) {
-    // The reader refuses negative counts, short files and unsafe names; the
-    // rules that validate shares refuse what the passes cannot run.
-    CompiledMap map = ReadCompiledMap(path);
+    // The reader refuses negative counts, short files and unsafe names.
+    LoadMap(ReadCompiledMap(path), path);
+}
+
+void Game::LoadMap(CompiledMap map, const std::string& path) {
+    // The rules that validate shares refuse what the passes cannot run.
     std::vector<std::string> problems = MapProblems(map, path);
     if (!problems.empty())
         throw VimbloError(problems.front());

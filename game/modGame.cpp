@@ -24,7 +24,10 @@ void Game::StartUp(const StartUpOptions& options) {
     Engine.InitDevice(window_.Target(), 1);
     if (options.LoadMesh)
         Engine.AddMesh(kEnemyMeshFile);
-    LoadMap(MapPath);
+    if (options.Map)
+        LoadMap(*options.Map, MapPath);
+    else
+        LoadMap(MapPath);
     Engine.BuildVertexBuffers();
     PlayerIndex = Entity.NewEntity();
     Entity.Entities[size_t(PlayerIndex)].Kind = kKindActor;

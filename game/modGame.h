@@ -51,6 +51,9 @@ class GameEvents {
 struct StartUpOptions {
     bool LoadMesh = true;      // the enemy mesh "Data/tiger.x"
     bool LoadTextures = true;  // the map's bitmaps from Data/
+    // The map already read from MapPath, used in place of reading it again
+    // (so that a caller and the game work on one version of the file).
+    const CompiledMap* Map = nullptr;
 };
 
 // What one pass of the frame loop did.
@@ -104,6 +107,8 @@ class Game {
     // and Entities and sets the ambient light. Nothing is replaced when the
     // file is refused.
     void LoadMap(const std::string& path);
+    // The same for a map already read from `path` (named in the messages).
+    void LoadMap(CompiledMap map, const std::string& path);
 
   private:
     // Escape to the fired shot; false when Escape ended the program.

@@ -10,6 +10,8 @@
 #include <assimp/GltfMaterial.h>
 #include <assimp/material.h>
 #include <assimp/scene.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <assimp/Exporter.hpp>
 #include <assimp/IOStream.hpp>
@@ -17,6 +19,7 @@
 #include <assimp/Importer.hpp>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -245,7 +248,84 @@ std::unique_ptr<aiScene> MakeScene(const GltfScene& scene, bool embedImages,
 
 }  // namespace
 
-void WriteGltf(const std::string& path, const GltfScene& scene) {
+namespace {
+
+// The exporter's files for `scene`, in memory: the .glb or .gltf under the
+// name `inner` (the exporter names a .gltf's buffer after it) and the rest.
+std::map<std::string, std::vector<uint8_t>> ExportToMemory(
+    const std::string& path, const GltfScene& scene, bool binary,
+    const std::vector<std::vector<uint8_t>>& pngs, const std::string& inner) {
+    std::unique_ptr<aiScene> ai = MakeScene(scene, binary, pngs);
+    auto* files = new MemoryFiles();  // the exporter owns it
+    Assimp::Exporter exporter;
+    exporter.SetIOHandler(files);
+    aiReturn result = exporter.Export(ai.get(), binary ? "glb2" : "gltf2", inner);
+    if (result != aiReturn_SUCCESS || !files->Exists(inner.c_str()))
+        throw VimbloError(path + ": cannot write glTF: " + exporter.GetErrorString());
+    for (const auto& [name, bytes] : files->files) {
+        if (name.find('/') != std::string::npos || name.find("..") != std::string::npos)
+            throw VimbloError(path + ": the glTF writer asked for the file \"" + name + "\"");
+    }
+    return files->files;
+}
+
+// FNV-1a over the files of a set, in order, each with its length: the set's
+// name part, so that files of another content never take the same names.
+std::string SetHash(const std::vector<const std::vector<uint8_t>*>& files) {
+    uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](uint8_t c) { h = (h ^ c) * 1099511628211ull; };
+    for (const std::vector<uint8_t>* f : files) {
+        for (uint8_t c : *f)
+            mix(c);
+        for (int k = 0; k < 8; ++k)
+            mix(uint8_t(f->size() >> (8 * k)));
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return hex;
+}
+
+// The files of an earlier export's set that the .gltf at `path` names: the
+// "uri" strings that are names of the form "STEM.HASH.*" beside it.
+std::vector<std::string> OldSetFiles(const std::string& path, const std::string& stem) {
+    std::vector<std::string> names;
+    std::string text;
+    try {
+        std::vector<uint8_t> bytes = ReadWholeFile(path);
+        text.assign(bytes.begin(), bytes.end());
+    } catch (const VimbloError&) {
+        return names;
+    }
+    for (size_t at = text.find("\"uri\""); at != std::string::npos;
+         at = text.find("\"uri\"", at + 5)) {
+        size_t open = text.find('"', text.find(':', at + 5));
+        size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+        if (close == std::string::npos)
+            break;
+        std::string name = text.substr(open + 1, close - open - 1);
+        bool ours = name.size() > stem.size() + 18 &&
+                    name.compare(0, stem.size() + 1, stem + ".") == 0 &&
+                    name[stem.size() + 17] == '.' && PlainName(name) == name;
+        for (size_t k = stem.size() + 1; ours && k < stem.size() + 17; ++k)
+            ours = std::isxdigit(static_cast<unsigned char>(name[k])) != 0;
+        if (ours)
+            names.push_back(name);
+    }
+    return names;
+}
+
+bool IsOneOf(const std::string& file, const std::vector<std::string>& files) {
+    for (const std::string& f : files) {
+        if (SameFileOrPath(file, f))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void WriteGltf(const std::string& path, const GltfScene& scene,
+               const std::vector<std::string>& inputs) {
     bool binary = EndsWith(path, ".glb");
     if (!binary && !EndsWith(path, ".gltf"))
         throw VimbloError(path + ": the file name must end in .glb or .gltf");
@@ -253,42 +333,101 @@ void WriteGltf(const std::string& path, const GltfScene& scene) {
         if (m.ImageIndex >= scene.Images.size())
             throw VimbloError(path + ": material " + Quote(m.Name) + " has no image");
     }
+    for (const std::string& input : inputs) {
+        if (SameFileOrPath(path, input))
+            throw VimbloError(Quote(path) + " is a file the export reads (" + Quote(input) +
+                              "): name another file for the glTF");
+    }
     std::vector<std::vector<uint8_t>> pngs;
     for (const GltfImage& image : scene.Images) {
         pngs.push_back(
             EncodePng(image.Pixels.Width, image.Pixels.Height, image.Pixels.Rgba, image.FileName));
     }
-    std::unique_ptr<aiScene> ai = MakeScene(scene, binary, pngs);
-
     // The exporter names the buffer file after the file it writes: a plain
     // name keeps that a valid URI.
     size_t slash = path.rfind('/');
     std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
     std::string stem = PlainName(base.substr(0, base.rfind('.')));
-    std::string inner = stem + (binary ? ".glb" : ".gltf");
-    auto* files = new MemoryFiles();  // the exporter owns it
-    Assimp::Exporter exporter;
-    exporter.SetIOHandler(files);
-    aiReturn result = exporter.Export(ai.get(), binary ? "glb2" : "gltf2", inner);
-    if (result != aiReturn_SUCCESS || !files->Exists(inner.c_str()))
-        throw VimbloError(path + ": cannot write glTF: " + exporter.GetErrorString());
+    if (binary) {
+        std::string inner = stem + ".glb";
+        WriteFileAtomically(path, ExportToMemory(path, scene, true, pngs, inner)[inner]);
+        return;
+    }
 
-    // The file itself goes last: a failure part way leaves no .gltf that
-    // names files which are not there.
-    std::string folder = FolderOf(path);
-    for (const auto& [name, bytes] : files->files) {
-        if (name.find('/') != std::string::npos || name.find("..") != std::string::npos)
-            throw VimbloError(path + ": the glTF writer asked for the file \"" + name + "\"");
+    // A .gltf and its files are one set: the buffer and the images are named
+    // after the .gltf and the hash of their content ("STEM.HASH.bin",
+    // "STEM.HASH.IMAGE.png"), written first under names no other set uses,
+    // then the .gltf is put in place, then the files of the set it replaced are
+    // removed. Every .gltf on disk names a complete set at every moment.
+    // The buffer's bytes do not depend on the names: a first export gives them.
+    const std::map<std::string, std::vector<uint8_t>> draft =
+        ExportToMemory(path, scene, false, pngs, stem + ".gltf");
+    std::vector<const std::vector<uint8_t>*> content;
+    for (const std::vector<uint8_t>& png : pngs)
+        content.push_back(&png);
+    for (const auto& [name, bytes] : draft) {
+        if (name != stem + ".gltf")
+            content.push_back(&bytes);
     }
-    if (!binary) {
-        for (size_t i = 0; i < scene.Images.size(); ++i)
-            WriteFileAtomically(folder + "/" + scene.Images[i].FileName, pngs[i]);
-    }
-    for (const auto& [name, bytes] : files->files) {
+    const std::string prefix = stem + "." + SetHash(content);
+    GltfScene named = scene;
+    for (GltfImage& image : named.Images)
+        image.FileName = prefix + "." + PlainName(image.FileName);
+    const std::string inner = prefix + ".gltf";
+    std::map<std::string, std::vector<uint8_t>> files =
+        ExportToMemory(path, named, false, pngs, inner);
+    std::vector<std::pair<std::string, const std::vector<uint8_t>*>> side;
+    for (size_t i = 0; i < named.Images.size(); ++i)
+        side.push_back({named.Images[i].FileName, &pngs[i]});
+    for (const auto& [name, bytes] : files) {
         if (name != inner)
-            WriteFileAtomically(folder + "/" + name, bytes);
+            side.push_back({name, &bytes});
     }
-    WriteFileAtomically(path, files->files[inner]);
+
+    // A file of a side file's name is left alone: the same bytes are this set's
+    // already; other bytes are a file the export did not write.
+    std::string folder = FolderOf(path);
+    std::vector<std::string> toWrite;
+    for (const auto& [name, bytes] : side) {
+        const std::string file = folder + "/" + name;
+        struct stat st;
+        if (::lstat(file.c_str(), &st) != 0)
+            continue;
+        bool same = false;
+        if (S_ISREG(st.st_mode) && size_t(st.st_size) == bytes->size()) {
+            try {
+                same = ReadWholeFile(file) == *bytes;
+            } catch (const VimbloError&) {
+            }
+        }
+        if (!same)
+            throw VimbloError(file + ": a file of that name is in the way of the export's " +
+                              Quote(base) + "; it is left as it is");
+    }
+    const std::vector<std::string> old = OldSetFiles(path, stem);
+    std::vector<std::string> written;
+    try {
+        for (const auto& [name, bytes] : side) {
+            const std::string file = folder + "/" + name;
+            if (::access(file.c_str(), F_OK) == 0)
+                continue;
+            WriteFileAtomically(file, *bytes);
+            written.push_back(file);
+        }
+        WriteFileAtomically(path, files[inner]);
+    } catch (const VimbloError&) {
+        for (const std::string& file : written)
+            ::unlink(file.c_str());
+        throw;
+    }
+    for (const std::string& name : old) {
+        bool kept = false;
+        for (const auto& s : side)
+            kept = kept || s.first == name;
+        const std::string file = folder + "/" + name;
+        if (!kept && !IsOneOf(file, inputs))
+            ::unlink(file.c_str());
+    }
 }
 
 // [SECTION] Reading

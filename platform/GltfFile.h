@@ -49,9 +49,15 @@ struct GltfScene {
 };
 
 // Writes `path`: a .glb holds everything, its images embedded as PNG; a .gltf
-// has its buffer in "NAME.bin" and every image as FileName beside it. Each
-// file is written whole or not at all; an error names the file.
-void WriteGltf(const std::string& path, const GltfScene& scene);
+// has its buffer and its images beside it, named after it and the hash of
+// their content ("NAME.HASH.bin", "NAME.HASH.FileName"). Each file is written
+// whole or not at all, the .gltf last, and the files of the set an earlier
+// .gltf of that name named are removed after; a failure leaves no new file. A
+// file in the way of a side file (other bytes under its name) is never written
+// over: the write is refused. `inputs` are the files the scene was made from:
+// `path` must not be one of them, and they are never removed.
+void WriteGltf(const std::string& path, const GltfScene& scene,
+               const std::vector<std::string>& inputs = {});
 
 // Reads a .glb or .gltf back: every mesh primitive in the file's order with
 // the node transforms left out, the materials with their images decoded,

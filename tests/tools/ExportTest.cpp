@@ -3,8 +3,11 @@
 // conversion, the bitmaps, the materials and the entities; what the game
 // refuses is refused with the game's message, and nothing is written then.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -188,6 +191,18 @@ void ExpectSameLevel(const CompiledMap& map, const GltfScene& got, const std::st
     EXPECT_EQ(primitive, got.Primitives.size());
 }
 
+// The files in `folder` other than the .gltf, in name order.
+std::vector<std::string> SideFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (e.path().extension() != ".gltf")
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class ExportRoundTrip : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ExportRoundTrip, SmallLevelKeepsEveryVertexTextureAndEntity) {
@@ -223,8 +238,8 @@ TEST_P(ExportRoundTrip, SmallLevelKeepsEveryVertexTextureAndEntity) {
     // The stored bytes themselves, without the reader that shares the writer's
     // conventions: a vertex's glTF position (x, y, -z) and its (u, v), with v
     // not turned upside down.
-    std::string stored =
-        ReadText(std::string(GetParam()) == ".glb" ? out : dir / "out/level_0.bin");
+    std::string stored = ReadText(
+        std::string(GetParam()) == ".glb" ? out : dir / ("out/" + SideFiles(dir / "out")[0]));
     auto holds = [&stored](std::initializer_list<float> values) {
         std::string bytes;
         for (float f : values)
@@ -235,9 +250,14 @@ TEST_P(ExportRoundTrip, SmallLevelKeepsEveryVertexTextureAndEntity) {
     EXPECT_TRUE(holds({0.7f, -0.25f})) << "texture coordinates of quad 2, vertex 1";
     EXPECT_TRUE(holds({2.5f, 3.3f})) << "texture coordinates of quad 2, vertex 2";
     if (std::string(GetParam()) == ".gltf") {
-        // The images are PNG files beside the .gltf, named for the textures.
-        EXPECT_TRUE(std::filesystem::exists(dir / "out/red_stone.png"));
-        EXPECT_TRUE(std::filesystem::exists(dir / "out/check.png"));
+        // The buffer and the images are beside the .gltf, named after it, the
+        // set's hash and the textures.
+        std::vector<std::string> side = SideFiles(dir / "out");
+        ASSERT_EQ(side.size(), 3u);
+        const std::string hash = side[0].substr(6, 16);
+        EXPECT_EQ(side, (std::vector<std::string>{"level." + hash + ".bin",
+                                                  "level." + hash + ".check.png",
+                                                  "level." + hash + ".red_stone.png"}));
     }
 }
 
@@ -333,6 +353,213 @@ TEST(ExportRefuses, BadArgumentsWithAUsageLine) {
     ToolOutcome help = RunVimblo("export --help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out.rfind("usage: vimblo export", 0), 0u) << help.out;
+}
+
+// [SECTION] One read of the map, whole sets, no file written over
+
+// The export opens the map once: the game's start-up and the conversion work
+// on one version of it, even when the file is swapped by a rename meanwhile.
+TEST(ExportFiles, ReadsTheMapOnce) {
+    TempDir dir;
+    std::string map = WriteSmallLevel(dir);
+    int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // Closes between the opens keep two opens from being folded into one event.
+    ASSERT_GE(::inotify_add_watch(watch, map.c_str(), IN_OPEN | IN_CLOSE), 0);
+    ToolOutcome o = RunVimblo("export " + Quote(map) + " " + Quote(dir / "out.glb") + " --data " +
+                              Quote(dir / "Data"));
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    int opens = 0;
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+            opens += (e->mask & IN_OPEN) != 0;
+            at += ssize_t(sizeof(inotify_event) + e->len);
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(opens, 1);
+}
+
+// The names every "uri" of a .gltf holds.
+std::vector<std::string> Uris(const std::string& gltf) {
+    std::vector<std::string> names;
+    const std::string text = ReadText(gltf);
+    for (size_t at = text.find("\"uri\""); at != std::string::npos;
+         at = text.find("\"uri\"", at + 5)) {
+        size_t open = text.find('"', text.find(':', at + 5));
+        size_t close = text.find('"', open + 1);
+        names.push_back(text.substr(open + 1, close - open - 1));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A re-export of another level to the same .gltf never writes over a file of
+// the old set (the old .gltf names a whole set until the new one is in
+// place); afterwards only the new set is left.
+TEST(ExportFiles, ReExportedGltfReplacesItsWholeSet) {
+    TempDir dir;
+    std::string map = WriteSmallLevel(dir);
+    CompiledMap other = SmallLevel();
+    other.Buffers[1].Vertex[0].Pos.X = 42;
+    WriteCompiledMap(dir / "other.vcm", other);
+    std::filesystem::create_directories(dir / "out");
+    const std::string out = dir / "out/level.gltf", data = " --data " + Quote(dir / "Data");
+    ASSERT_EQ(RunVimblo("export " + Quote(map) + " " + Quote(out) + data).exitCode, 0);
+    const std::vector<std::string> first = Uris(out);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(SideFiles(dir / "out"), first);
+
+    ToolOutcome o = RunVimblo("export " + Quote(dir / "other.vcm") + " " + Quote(out) + data);
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    const std::vector<std::string> second = Uris(out);
+    EXPECT_EQ(SideFiles(dir / "out"), second);
+    for (const std::string& name : second)
+        EXPECT_EQ(std::count(first.begin(), first.end(), name), 0) << name;
+    EXPECT_EQ(ReadGltf(out).Primitives[0].Positions[0][0], 42);
+
+    // The same level again: the same names, nothing else left.
+    ASSERT_EQ(RunVimblo("export " + Quote(dir / "other.vcm") + " " + Quote(out) + data).exitCode,
+              0);
+    EXPECT_EQ(Uris(out), second);
+    EXPECT_EQ(SideFiles(dir / "out"), second);
+}
+
+// A failure at the last step (the .gltf cannot be put in place) leaves no new
+// file, and the old set stays whole.
+TEST(ExportFiles, FailedExportLeavesNoNewFile) {
+    TempDir dir;
+    std::string map = WriteSmallLevel(dir);
+    const std::string data = " --data " + Quote(dir / "Data");
+    // A folder where the .gltf goes.
+    std::filesystem::create_directories(dir / "blocked/level.gltf");
+    ToolOutcome o =
+        RunVimblo("export " + Quote(map) + " " + Quote(dir / "blocked/level.gltf") + data);
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_NE(o.err.find("blocked/level.gltf"), std::string::npos) << o.err;
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "blocked"))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"level.gltf"});
+}
+
+// Side files are named after the output, so an export into the texture folder
+// keeps its bitmaps; an output that is the map (by any name) and a side
+// file's name held by a file the export did not write are refused, and
+// nothing is written.
+TEST(ExportFiles, NeverWritesOverAnInputOrAFileItDidNotWrite) {
+    TempDir dir;
+    std::string map = WriteSmallLevel(dir);
+    const std::string data = " --data " + Quote(dir / "Data");
+    const std::string check = ReadText(dir / "Data/check.png");
+    ToolOutcome into = RunVimblo("export " + Quote(map) + " " + Quote(dir / "Data/x.gltf") + data);
+    ASSERT_EQ(into.exitCode, 0) << into.err;
+    EXPECT_EQ(ReadText(dir / "Data/check.png"), check);
+    std::vector<std::string> set = Uris(dir / "Data/x.gltf");
+    for (const std::string& name : set)
+        EXPECT_EQ(name.rfind("x.", 0), 0u) << name;
+
+    // A map file named like a glTF, given as its own output.
+    std::filesystem::copy_file(map, dir / "level.glb");
+    std::filesystem::create_hard_link(map, dir / "linked.gltf");
+    const std::string bytes = ReadText(map);
+    for (const std::string& out :
+         {dir / "level.glb", dir / "Data/../level.glb", dir / "linked.gltf"}) {
+        SCOPED_TRACE(out);
+        const std::string in = out == dir / "linked.gltf" ? map : dir / "level.glb";
+        ToolOutcome o = RunVimblo("export " + Quote(in) + " " + Quote(out) + data);
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_NE(o.err.find("a file the export reads"), std::string::npos) << o.err;
+        EXPECT_EQ(ReadText(out), bytes);
+    }
+
+    // A file of another's making under a name of the set.
+    std::filesystem::create_directories(dir / "other");
+    dir.Write("other/" + set[0], "not ours");
+    ToolOutcome o = RunVimblo("export " + Quote(map) + " " + Quote(dir / "other/x.gltf") + data);
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_NE(o.err.find(set[0] + ": a file of that name is in the way"), std::string::npos)
+        << o.err;
+    EXPECT_EQ(ReadText(dir / "other/" + set[0]), "not ours");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "other"))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{set[0]});
+}
+
+// [SECTION] Numbers glTF cannot hold
+
+std::string SourceDir() {
+    return VIMBLO_SOURCE_DIR;
+}
+
+// The Khronos validator's verdict on `files` ("" when they pass).
+std::string ValidatorFindings(const std::vector<std::string>& files) {
+    const std::string validator = SourceDir() + "/build-node";
+    if (!std::filesystem::exists(validator + "/node_modules/gltf-validator/package.json"))
+        return "no glTF validator in " + validator + ": run scripts/install-deps";
+    TempDir capture;
+    std::string command =
+        "node " + Quote(SourceDir() + "/scripts/validate-gltf.mjs") + " " + Quote(validator);
+    for (const std::string& f : files)
+        command += " " + Quote(f);
+    command += " >" + Quote(capture / "out") + " 2>&1";
+    return std::system(command.c_str()) == 0 ? "" : ReadText(capture / "out");
+}
+
+// A quad glTF cannot hold is refused, naming the map and the quad; an entry of
+// a kind the game only carries along, whose numbers are not finite, is left
+// out with a line naming it; what is written passes the validator.
+TEST(ExportFiles, NumbersThatAreNotFiniteAreRefusedOrLeftOut) {
+    struct Case {
+        const char* what;
+        std::function<void(CompiledMap&)> spoil;
+        const char* message;  // after "MAP: "
+        bool written;
+    };
+    const Case cases[] = {
+        {"a render vertex that is not a number",
+         [](CompiledMap& m) { m.Buffers[2].Vertex[1].Pos.Y = NAN; },
+         "quad 2, render vertex 1: the position is not a finite number", false},
+        {"infinite texture coordinates",
+         [](CompiledMap& m) { m.Buffers[3].Vertex[3].Tv = -INFINITY; },
+         "quad 3, render vertex 3: the texture coordinates are not finite numbers", false},
+        {"an entry of an ignored kind heading nowhere",
+         [](CompiledMap& m) { m.Entities.push_back(Entity(7, 1, 1, 1, NAN)); },
+         "entity 4 (kind 7) has a position or heading that is not a finite number: left out", true},
+        {"an entry of an ignored kind infinitely far",
+         [](CompiledMap& m) { m.Entities.push_back(Entity(9, INFINITY, 1, 1, 0)); },
+         "entity 4 (kind 9) has a position or heading that is not a finite number: left out", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        WriteSmallLevel(dir);
+        CompiledMap m = SmallLevel();
+        c.spoil(m);
+        m.Header.EntityCount = int16_t(m.Entities.size() - 1);
+        const std::string map = dir / "bad.vcm";
+        WriteCompiledMap(map, m);
+        std::filesystem::create_directories(dir / "out");
+        std::vector<std::string> written;
+        for (const char* out : {"out/bad.glb", "out/bad.gltf"}) {
+            ToolOutcome o = RunVimblo("export " + Quote(map) + " " + Quote(dir / out) + " --data " +
+                                      Quote(dir / "Data"));
+            EXPECT_EQ(o.exitCode, c.written ? 0 : 1) << out;
+            EXPECT_NE(o.err.find(map + ": " + c.message), std::string::npos) << o.err;
+            EXPECT_EQ(std::filesystem::exists(dir / out), c.written) << out;
+            if (c.written) {
+                written.push_back(dir / out);
+                EXPECT_EQ(ReadGltf(dir / out).Nodes.size(), 3u);
+            }
+        }
+        if (c.written)
+            EXPECT_EQ(ValidatorFindings(written), "");
+        else
+            EXPECT_TRUE(SideFiles(dir / "out").empty());
+    }
 }
 
 }  // namespace

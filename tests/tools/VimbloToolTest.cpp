@@ -255,7 +255,12 @@ TEST(VimbloValidate, ANameWithTwoDotsInsideIsOrdinary) {
     Outcome e =
         Shell(dir, Vimblo() + " export " + Sh(dir / "m.vcm") + " " + Sh(dir / "m.gltf") + data);
     ASSERT_EQ(e.exitCode, 0) << e.err;
-    EXPECT_TRUE(fs::exists(dir / "a..b.png"));
+    bool beside = false;
+    for (const auto& f : fs::directory_iterator(dir.Path())) {
+        const std::string name = f.path().filename().string();
+        beside = beside || (name.rfind("m.", 0) == 0 && name.ends_with(".a..b.png"));
+    }
+    EXPECT_TRUE(beside) << "no m.HASH.a..b.png beside m.gltf";
     EXPECT_EQ(ErrorOf([&] { ReadGltf(dir / "m.gltf"); }), "");
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "records/Error.h"
+#include "records/FileIO.h"
 #include "records/MapFiles.h"
 #include "records/MapRules.h"
 #include "records/Quote.h"
@@ -48,9 +49,17 @@ void RefuseEditorMap(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         size_t(st.st_size) != kEditorMapSize)
         return;
+    RefuseEditorMap(path, ReadWholeFile(path));
+}
+
+void RefuseEditorMap(const std::string& path, const std::vector<uint8_t>& bytes) {
+    if (HasEditorMapExtension(path))
+        throw VimbloError(EditorMapMessage(path));
+    if (bytes.size() != kEditorMapSize)
+        return;
     bool compiled = false;
     try {
-        compiled = MapProblems(ReadCompiledMap(path), path).empty();
+        compiled = MapProblems(ParseCompiledMap(bytes.data(), bytes.size(), path), path).empty();
     } catch (const VimbloError&) {
     }
     if (!compiled)

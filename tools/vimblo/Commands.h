@@ -3,6 +3,7 @@
 // main as one line on stderr.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,5 +45,7 @@ bool HasEditorMapExtension(const std::string& path);
 // Throws EditorMapMessage when `path` is an editor map: by its name, or a
 // file of an editor map's size that does not read as a compiled map.
 void RefuseEditorMap(const std::string& path);
+// The same for the bytes already read from `path`.
+void RefuseEditorMap(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace vimblo

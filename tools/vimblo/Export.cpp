@@ -131,12 +131,19 @@ int ExportCommand(const Args& args) {
     }
     ExportArgs r = ParseArgs(args);
 
+    // The map is read once: the game's start-up and the export work on the same
+    // bytes, whatever happens to the file meanwhile.
+    if (HasEditorMapExtension(r.map))
+        throw VimbloError(EditorMapMessage(r.map));
+    const std::vector<uint8_t> bytes = ReadWholeFile(r.map);
+    RefuseEditorMap(r.map, bytes);
+    const CompiledMap map = ParseCompiledMap(bytes.data(), bytes.size(), r.map);
     // The game's own start-up refuses what the game refuses, with its message,
     // and places the player and the enemy.
-    RefuseEditorMap(r.map);
     HeadlessGame game;
-    game.Start(r.map);
-    const CompiledMap map = ReadCompiledMap(r.map);
+    game.Start(r.map, map);
+    // Nothing the export reads is written over.
+    std::vector<std::string> inputs = {r.map};
 
     GltfScene scene;
     scene.Name = Stem(BaseName(r.map));
@@ -150,6 +157,7 @@ int ExportCommand(const Args& args) {
         if (name.empty())
             throw VimbloError(what + " has an empty name");
         GltfImage image;
+        inputs.push_back(r.data + "/" + name);
         try {
             image.Pixels = LoadImageFile(r.data + "/" + name);
         } catch (const VimbloError& e) {
@@ -165,10 +173,21 @@ int ExportCommand(const Args& args) {
         scene.Materials.push_back(m);
     }
 
+    // glTF holds finite numbers only: a quad that the file cannot hold as it is
+    // refuses the export (leaving it out would export another level).
     std::vector<GltfPrimitive> byTexture(map.TextureNames.size());
     for (size_t q = 1; q < map.Buffers.size(); ++q) {
         const CompiledBuffer& b = map.Buffers[q];
-        GltfPrimitive& p = byTexture[size_t(b.TextureIndex)];
+        for (size_t k = 0; k < b.Vertex.size(); ++k) {
+            const BufferVertex& v = b.Vertex[k];
+            const std::string what = r.map + ": quad " + std::to_string(q) + ", render vertex " +
+                                     std::to_string(k) + ": ";
+            if (!std::isfinite(v.Pos.X) || !std::isfinite(v.Pos.Y) || !std::isfinite(v.Pos.Z))
+                throw VimbloError(what + "the position is not a finite number");
+            if (!std::isfinite(v.Tu) || !std::isfinite(v.Tv))
+                throw VimbloError(what + "the texture coordinates are not finite numbers");
+        }
+        GltfPrimitive& p = byTexture.at(size_t(b.TextureIndex));
         uint32_t first = uint32_t(p.Positions.size());
         for (const BufferVertex& v : b.Vertex) {
             p.Positions.push_back({v.Pos.X, v.Pos.Y, -v.Pos.Z});
@@ -195,10 +214,23 @@ int ExportCommand(const Args& args) {
         node.Translation = WorldToGltf(e.Placement.X, e.Placement.Y, e.Placement.Z);
         double turn = std::remainder(180.0 - double(e.Placement.Yaw), 360.0);
         node.TurnDegrees = float(turn);
+        // The game refuses such values where it reads them; an entry of a kind
+        // it only carries along is left out of the file, and said so.
+        bool finite = std::isfinite(turn);
+        for (float c : node.Translation)
+            finite = finite && std::isfinite(c);
+        if (!finite) {
+            std::fflush(stdout);
+            std::fprintf(stderr,
+                         "vimblo export: %s: %s has a position or heading that is not a finite "
+                         "number: left out of the glTF\n",
+                         r.map.c_str(), node.Name.c_str());
+            continue;
+        }
         scene.Nodes.push_back(node);
     }
 
-    WriteGltf(r.out, scene);
+    WriteGltf(r.out, scene, inputs);
     std::printf("%s: %zu quads, %zu textures, %zu nodes\n", r.out.c_str(), map.Buffers.size() - 1,
                 scene.Materials.size(), scene.Nodes.size());
     return 0;

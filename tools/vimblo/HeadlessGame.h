@@ -26,6 +26,11 @@ class HeadlessGame {
         Play.MapPath = mapPath;
         Play.StartUp(StartUpOptions{.LoadMesh = false, .LoadTextures = false});
     }
+    // The same with the map already read from `mapPath`.
+    void Start(const std::string& mapPath, const CompiledMap& map) {
+        Play.MapPath = mapPath;
+        Play.StartUp(StartUpOptions{.LoadMesh = false, .LoadTextures = false, .Map = &map});
+    }
     // One pass with this line's tick, keys and mouse motion.
     PassResult Pass(const ReplayLine& line) {
         Input.Apply(line);
