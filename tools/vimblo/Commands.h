@@ -17,6 +17,7 @@ int ValidateCommand(const Args& args);
 int CompileCommand(const Args& args);
 int RenderCommand(const Args& args);
 int ExportCommand(const Args& args);
+int WebCommand(const Args& args);
 
 // Each command's arguments, as its usage line shows them.
 constexpr const char* kInfoUsage = "vimblo info FILE";
@@ -25,6 +26,7 @@ constexpr const char* kReplayUsage = "vimblo replay MAP.vcm SCRIPT";
 constexpr const char* kCompileUsage = "vimblo compile IN.vem OUT.vcm [--library Editor.cfg]";
 constexpr const char* kRenderUsage =
     "vimblo render MAP.vcm --camera X,Y,Z,YAW,PITCH --out FILE.png [--size WxH]";
+constexpr const char* kWebUsage = "vimblo web MAP.vcm SITE/ [--data DIR]";
 
 // "usage: " and the command's usage line, for a wrong call.
 inline std::string UsageError(const char* usage) {

@@ -54,6 +54,17 @@ const Command kCommands[] = {
      "NAME.bin and the images as PNG files beside it.\n"
      "  --data DIR   the folder the textures are read from (default: Data/ beside vimblo)\n",
      vimblo::ExportCommand},
+    {"web", vimblo::kWebUsage,
+     "Writes a folder that plays the map in a web browser: index.html, the game\n"
+     "(vimblo-game.js and .wasm, from web/ beside vimblo: `make web` builds them),\n"
+     "the map as level.vcm and level.pack, the bitmaps it names and the actor mesh\n"
+     "as the game's readers decoded them. The game's start-up runs first: a map the\n"
+     "game refuses is refused with its message and nothing is written. A new SITE\n"
+     "appears whole; in an existing one, each of these files is replaced whole and\n"
+     "every other file is left as it is. Serve the folder (python3 -m http.server -d\n"
+     "SITE) and open it; pages opened as file:// cannot fetch the map.\n"
+     "  --data DIR   the folder of the bitmaps and tiger.x (default: Data/ beside vimblo)\n",
+     vimblo::WebCommand},
 };
 
 void PrintOverview(std::FILE* to) {
