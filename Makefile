@@ -7,14 +7,27 @@ CMAKE_FLAGS ?=
 
 all: build
 
-deps:
-	@./scripts/install-deps
+# What scripts/install-deps installs: the build group for `make` and `make
+# run`; the targets below add theirs (a target's value holds for what it
+# depends on). A build configured for the tests insists on GoogleTest; any
+# other leaves the tests out when it is missing.
+DEPS = build
+REQUIRE_TESTS = OFF
+test test-sanitize: DEPS = test
+test test-sanitize: REQUIRE_TESTS = ON
+package: DEPS = package
+bench: DEPS = bench
+fuzz: DEPS = fuzz
 
+deps:
+	@./scripts/install-deps $(DEPS)
+
+# The web group has a target of its own: `make test` needs it beside its own.
 deps-web:
 	@./scripts/install-deps web
 
 configure: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DVIMBLO_REQUIRE_TESTS=$(REQUIRE_TESTS) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -51,7 +64,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks
 	LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 test-sanitize: deps
-	@cmake -S . -B $(BUILD)-sanitize -DVIMBLO_SANITIZE=ON -DVIMBLO_WINDOW_TESTS=OFF >/dev/null
+	@cmake -S . -B $(BUILD)-sanitize -DVIMBLO_REQUIRE_TESTS=ON -DVIMBLO_SANITIZE=ON -DVIMBLO_WINDOW_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD)-sanitize --target test_programs -j $(JOBS)
 	cd $(BUILD)-sanitize && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) -LE window
 
