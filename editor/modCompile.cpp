@@ -219,8 +219,11 @@ std::string MapCompiler::Warn(const CompiledMap& out, const std::string& path) c
 bool MapCompiler::CompileMap(const std::string& path) {
     warning_.clear();
     problem_ = CheckLevel();
-    if (!problem_.empty())
+    if (!problem_.empty()) {
+        if (!LevelFile.empty())
+            problem_ = LevelFile + ": " + problem_;
         return false;
+    }
 
     const uint32_t start = Ticks();
     PrintProgress("Starting at " + TimeOfDay());

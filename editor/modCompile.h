@@ -31,6 +31,9 @@ class MapCompiler {
     // Decodes the bitmaps that the warning checks as the game would; the
     // engine's device when null. With neither, only empty slots are checked.
     Device* decoder = nullptr;
+    // The level's file, when it has one: a refusal of the level begins with it
+    // ("Demo.vem: the level has no buffers").
+    std::string LevelFile;
 
     // Compiles the level into `path`. True once the file is written. False,
     // with Problem() saying why, when the level cannot be compiled (then

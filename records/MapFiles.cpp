@@ -181,23 +181,34 @@ TextureLibrary ReadTextureLibrary(const std::string& path) {
     return ParseTextureLibrary(bytes.data(), bytes.size(), path);
 }
 
-std::vector<uint8_t> SerializeTextureLibrary(const TextureLibrary& library) {
+namespace {
+
+// The library's bytes; a refusal begins with `file`.
+std::vector<uint8_t> SerializeTextureLibrary(const TextureLibrary& library,
+                                             const std::string& file) {
     if (library.Names.empty() || library.Names.size() > 32768) {
-        throw VimbloError("texture library: slot count out of range");
+        throw VimbloError(file + ": slot count " + std::to_string(library.Names.size()) +
+                          " out of range (1..32768)");
     }
     ByteWriter w;
     w.I16(library.LibraryTop());
     for (const std::string& n : library.Names)
-        WriteName(w, n, false, "texture library");
+        WriteName(w, n, false, file);
     return std::move(w.Data());
 }
 
+}  // namespace
+
+std::vector<uint8_t> SerializeTextureLibrary(const TextureLibrary& library) {
+    return SerializeTextureLibrary(library, "texture library");
+}
+
 void WriteTextureLibrary(const std::string& path, const TextureLibrary& library) {
-    WriteFileAtomically(path, SerializeTextureLibrary(library));
+    WriteFileAtomically(path, SerializeTextureLibrary(library, path));
 }
 
 void WriteTextureLibrary(const std::string& path, const TextureLibrary& library, WriteOps& ops) {
-    WriteFileAtomically(path, SerializeTextureLibrary(library), ops);
+    WriteFileAtomically(path, SerializeTextureLibrary(library, path), ops);
 }
 
 }  // namespace vimblo

@@ -61,6 +61,13 @@ std::string OneLine(std::string_view text) {
     return out;
 }
 
+std::string QuotedIfNotPlain(std::string_view text) {
+    std::string quoted = Quote(text);
+    if (quoted.size() == text.size() + 2 && quoted.compare(1, text.size(), text) == 0)
+        return std::string(text);
+    return quoted;
+}
+
 std::string QuoteNameInPath(const std::string& message, const std::string& folder,
                             const std::string& name) {
     const std::string path = folder + "/" + name;

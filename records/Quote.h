@@ -21,6 +21,10 @@ std::string Quote(std::string_view text);
 // everything else as it is: a whole message made safe to print as one line.
 std::string OneLine(std::string_view text);
 
+// The text as it stands when it is plain (Quote would only put quotes round
+// it), else Quote(text): a path shown in a line of output that others read.
+std::string QuotedIfNotPlain(std::string_view text);
+
 // A reader's message about the file folder/name, which begins with that path:
 // a name that is not plain text (Quote would change it) is shown quoted within
 // the path, so the message stays one short line. Other messages are returned

@@ -75,10 +75,11 @@ TEST(TextureNames, NamesThatLeaveTheDataFolderAreRefused) {
         EXPECT_NE(
             ErrorOf([&] { WriteCompiledMap(dir / "m.vcm", MapNaming(c.name)); }).find(c.reason),
             std::string::npos);
-        EXPECT_NE(ErrorOf([&] {
-                      WriteTextureLibrary(dir / "Editor.cfg", TextureLibrary{{"a.bmp", c.name}});
-                  }).find(c.reason),
-                  std::string::npos);
+        err = ErrorOf([&] {
+            WriteTextureLibrary(dir / "Editor.cfg", TextureLibrary{{"a.bmp", c.name}});
+        });
+        EXPECT_EQ(err.rfind(dir / "Editor.cfg: ", 0), 0u) << err;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
         EXPECT_TRUE(dir.Entries().empty());
     }
 }

@@ -53,8 +53,7 @@ TEST_F(CompileTool, TheToolRefusesWithOneLineOnStderrAndKeepsTheOldOutput) {
     ToolOutcome r =
         RunVimblo("compile " + Quote(folder / "empty.vem") + " " + Quote(folder / "out.vcm"));
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
-    EXPECT_NE(r.err.find("no buffers"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "vimblo compile: " + (folder / "empty.vem") + ": the level has no buffers\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(ReadBytes(folder / "out.vcm"), old);
 

@@ -175,6 +175,42 @@ TEST(VimbloValidate, WarnsAboutUnplayableStartsAndIgnoredBytesWithoutRefusing) {
     }
 }
 
+// A path that is not plain text (a newline, a quote) is printed quoted, so
+// that every line of validate's output is one problem or verdict and begins
+// with the map it is about; a plain path is printed as it is.
+TEST(VimbloValidate, PathsThatAreNotPlainArePrintedQuoted) {
+    TempDir dir;
+    const std::string folder = "odd\nfolder \"x\"";
+    fs::create_directories(dir / folder);
+    const std::string map = dir / (folder + "/m.vcm");
+    const std::string shown = "\"" + dir.Path() + "/odd\\nfolder \\\"x\\\"/m.vcm\"";
+    struct Case {
+        const char* what;
+        CompiledMap map;
+        std::string line;  // the last line, after the quoted path
+    } cases[] = {
+        {"a map that loads", Map({StartFloor()}), ": ok"},
+        {"a quad with a texture outside the table",
+         [] {
+             CompiledMap m = Map({StartFloor()});
+             m.Buffers[1].TextureIndex = 5;
+             return m;
+         }(),
+         ": offset "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteCompiledMap(map, c.map);
+        Outcome o = Shell(dir, Vimblo() + " validate " + Sh(map));
+        std::vector<std::string> lines = Lines(o.out);
+        ASSERT_EQ(lines.size(), 1u) << o.out;
+        EXPECT_EQ(lines[0].rfind(shown + c.line, 0), 0u) << lines[0];
+    }
+    fs::remove(map);
+    Outcome missing = Shell(dir, Vimblo() + " validate " + Sh(map));
+    EXPECT_EQ(missing.out, shown + ": cannot open: No such file or directory\n");
+}
+
 // validate loads the actor mesh and decodes every bitmap, as the game does.
 TEST(VimbloValidate, RefusesWhatTheGameCannotLoadBesideTheMap) {
     TempDir dir;

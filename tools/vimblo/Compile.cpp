@@ -60,6 +60,7 @@ int CompileCommand(const Args& args) {
     editor->LoadEditorMap(in);
 
     MapCompiler compiler(*editor);
+    compiler.LevelFile = in;
     // The warning decodes the bitmaps as the game does.
     NullDevice decoder;
     compiler.decoder = &decoder;

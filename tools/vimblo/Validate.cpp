@@ -19,6 +19,7 @@
 #include "records/FileIO.h"
 #include "records/MapFiles.h"
 #include "records/MapRules.h"
+#include "records/Quote.h"
 #include "tools/vimblo/Commands.h"
 
 namespace vimblo {
@@ -116,7 +117,10 @@ int ValidateCommand(const Args& args) {
     if (dataDir.empty())
         dataDir = ProgramFolder() + "/Data";
 
-    const std::string editorMap = EditorMapMessage(mapPath);
+    // Paths are printed as they are when plain, else quoted, and every line
+    // is one line whatever the folder names hold.
+    const std::string shown = QuotedIfNotPlain(mapPath);
+    const std::string editorMap = EditorMapMessage(shown);
     if (HasEditorMapExtension(mapPath)) {
         std::printf("%s\n", editorMap.c_str());
         return 1;
@@ -125,22 +129,24 @@ int ValidateCommand(const Args& args) {
     std::vector<uint8_t> bytes;
     try {
         bytes = ReadWholeFile(mapPath);
-        map = ParseCompiledMap(bytes.data(), bytes.size(), mapPath);
+        map = ParseCompiledMap(bytes.data(), bytes.size(), shown);
     } catch (const VimbloError& e) {
         // An editor map or a texture library where a compiled map belongs:
         // say so rather than list nonsense.
         std::string said = e.what();
+        if (said.compare(0, mapPath.size(), mapPath) == 0)
+            said = shown + said.substr(mapPath.size());
         if (bytes.size() == kEditorMapSize) {
             said = editorMap;
         } else if (IsTextureLibrary(bytes, mapPath)) {
-            said = mapPath + ": this is a texture library (Editor.cfg), not a compiled map";
+            said = shown + ": this is a texture library (Editor.cfg), not a compiled map";
         }
         // A map that does not read has no further checks worth making.
-        std::printf("%s\n", said.c_str());
+        std::printf("%s\n", OneLine(said).c_str());
         return 1;
     }
     NullDevice decoder;
-    std::vector<std::string> problems = CompiledMapProblems(decoder, map, mapPath, dataDir);
+    std::vector<std::string> problems = CompiledMapProblems(decoder, map, shown, dataDir);
     if (!problems.empty() && bytes.size() == kEditorMapSize) {
         std::printf("%s\n", editorMap.c_str());
         return 1;
@@ -153,22 +159,22 @@ int ValidateCommand(const Args& args) {
     std::vector<std::string> warnings;
     size_t used = CompiledMapSize(map);
     if (bytes.size() > used) {
-        warnings.push_back("warning: " + mapPath + ": offset " + std::to_string(used) + ": " +
+        warnings.push_back("warning: " + shown + ": offset " + std::to_string(used) + ": " +
                            std::to_string(bytes.size() - used) +
                            " bytes after the last texture name are not part of the map (the "
                            "game ignores them)");
     }
     if (problems.empty()) {
-        for (const std::string& w : PlayerStartWarnings(map, mapPath))
+        for (const std::string& w : PlayerStartWarnings(map, shown))
             warnings.push_back(w);
     }
 
     for (const std::string& p : problems)
-        std::printf("%s\n", p.c_str());
+        std::printf("%s\n", OneLine(p).c_str());
     for (const std::string& w : warnings)
-        std::printf("%s\n", w.c_str());
+        std::printf("%s\n", OneLine(w).c_str());
     if (problems.empty())
-        std::printf("%s: ok\n", mapPath.c_str());
+        std::printf("%s: ok\n", shown.c_str());
     std::fflush(stdout);
     return problems.empty() ? 0 : 1;
 }
