@@ -91,7 +91,7 @@ void BM_HistoryStep(benchmark::State& state) {
     for (auto _ : state) {
         z += 1;
         ed.Buffers[500].Vertex[2].Z = z;
-        benchmark::DoNotOptimize(ed.CommitStep("Move Vertex"));
+        benchmark::DoNotOptimize(ed.EndCommand("Move Vertex"));
     }
 }
 

@@ -23,12 +23,24 @@ std::vector<uint8_t> Editor::LevelBytes() const {
     return SerializeEditorMap(*SavedForm());
 }
 
-bool Editor::CommitStep(const std::string& label) {
-    return history.Record(label, LevelBytes());
+bool Editor::EndCommand(const char* step) {
+    const std::string label = !namedStep_.empty() ? namedStep_ : step ? step : "";
+    namedStep_.clear();
+    return !label.empty() && history.Record(label, LevelBytes());
+}
+
+void Editor::EndDrag() {
+    if (dragStep_.empty())
+        return;
+    NameStep(dragStep_);
+    dragStep_.clear();
+    Dragging = kFalse;
+    EndCommand();
 }
 
 void Editor::ResetHistory() {
     dragStep_.clear();
+    namedStep_.clear();
     history.Reset(LevelBytes());
 }
 
@@ -47,23 +59,14 @@ void Editor::RestoreLevel(const std::vector<uint8_t>& level) {
 }
 
 void Editor::Undo() {
-    // A drag still held ends here, as its own step.
-    if (!dragStep_.empty()) {
-        CommitStep(dragStep_);
-        dragStep_.clear();
-        Dragging = kFalse;
-    }
+    EndDrag();
     if (!history.CanUndo())
         return;
     RestoreLevel(history.Undo());
 }
 
 void Editor::Redo() {
-    if (!dragStep_.empty()) {
-        CommitStep(dragStep_);
-        dragStep_.clear();
-        Dragging = kFalse;
-    }
+    EndDrag();
     if (!history.CanRedo())
         return;
     RestoreLevel(history.Redo());
@@ -103,7 +106,7 @@ void Editor::DeleteSelected() {
     Dragging = kFalse;
     dragStep_.clear();
     RedrawAll();
-    CommitStep(step);
+    NameStep(step);
 }
 
 void Editor::DuplicateSelected() {
@@ -127,7 +130,7 @@ void Editor::DuplicateSelected() {
         e.Placement.Y = copy.Placement.Y + 1.0f;
         SelectedIndex = slot;
         RedrawAll();
-        CommitStep("Duplicate Entity");
+        NameStep("Duplicate Entity");
         return;
     }
     if (SelectedIndex > NumBuffers)
@@ -154,7 +157,7 @@ void Editor::DuplicateSelected() {
     UpdateBufferCentre(slot);
     SelectedIndex = slot;
     RedrawAll();
-    CommitStep("Duplicate Buffer");
+    NameStep("Duplicate Buffer");
 }
 
 }  // namespace vimblo

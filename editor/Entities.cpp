@@ -127,7 +127,7 @@ void Editor::AddPlayerStart(int v) {
     MoveMode = "EMove";
     SelectedIndex = slot;
     RedrawAll();
-    CommitStep(step);
+    NameStep(step);
 }
 
 void Editor::AddEnemy(int v) {
@@ -145,7 +145,6 @@ void Editor::AddEnemy(int v) {
     MoveMode = "EMove";
     SelectedIndex = slot;
     RedrawAll();
-    CommitStep("Add Enemy");
 }
 
 void Editor::DrawEntityMarkers(DisplayList& list, int v) const {

@@ -70,7 +70,6 @@ void Editor::AddBuffer() {
         free = NumBuffers;
     }
     SetUpNewBuffer(free);
-    CommitStep("Add Buffer");
 }
 
 void Editor::SetUpNewBuffer(int16_t slot) {
@@ -111,7 +110,7 @@ void Editor::ApplyCurrentTexture() {
         return;
     Buffers.at(size_t(SelectedIndex)).TextureIndex = CurrentTexture;
     RedrawAll();
-    CommitStep("Apply Texture");
+    NameStep("Apply Texture");
 }
 
 void Editor::TakeLevel(const EditorMap& map) {

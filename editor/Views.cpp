@@ -271,7 +271,7 @@ void Editor::Pic2DMouseUp(int v, int button) {
         Dragging = kFalse;
         // The whole drag, press to release, is one step.
         if (!dragStep_.empty()) {
-            CommitStep(dragStep_);
+            NameStep(dragStep_);
             dragStep_.clear();
         }
     } else if (button == kRightButton) {

@@ -1,5 +1,5 @@
 // [SECTION] Design        the control tree and the menu
-// [SECTION] Shortcuts     the keys of the menu commands
+// [SECTION] Commands table  the menu items and buttons, and their keys
 // [SECTION] Layout        the resize rules
 // [SECTION] Life          start-up, paint, unload
 // [SECTION] Changes       the close box's question (the rest: frmEditorFiles.cpp)
@@ -8,6 +8,7 @@
 #include "editor/frmEditor.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -58,13 +59,13 @@ FormLayout frmEditor::Layout() {
         control("picTextury(1)", kBox, "", {7800, 1560, 1575, 1575}),
         control("picTextury(2)", kBox, "", {7800, 3120, 1575, 1575}),
         control("fraTextury", kFrame, "", {7800, 4680, 1590, 1695}),
-        control("cmdSUp", kButton, "fraTextury", {120, 240, 1335, 255}, "Scroll Up"),
-        control("cmdSDown", kButton, "fraTextury", {120, 480, 1335, 255}, "Scroll Down"),
-        control("cmdCTex", kButton, "fraTextury", {120, 840, 1335, 375}, "Change Texture"),
-        control("cmdDel", kButton, "fraTextury", {120, 1200, 1335, 375}, "Delete Texture"),
+        control("cmdSUp", kButton, "fraTextury", {120, 240, 1335, 255}),
+        control("cmdSDown", kButton, "fraTextury", {120, 480, 1335, 255}),
+        control("cmdCTex", kButton, "fraTextury", {120, 840, 1335, 375}),
+        control("cmdDel", kButton, "fraTextury", {120, 1200, 1335, 375}),
         control("frmTools", kFrame, "", {0, 0, 1620, 6375}),
-        control("cmdKoniec", kButton, "frmTools", {120, 5760, 1335, 495}, "Koniec"),
-        control("cmdPridaj", kButton, "frmTools", {120, 480, 1335, 495}, "Add Buffer"),
+        control("cmdKoniec", kButton, "frmTools", {120, 5760, 1335, 495}),
+        control("cmdPridaj", kButton, "frmTools", {120, 480, 1335, 495}),
         control("lblPos", ControlKind::kLabel, "frmTools", {120, 240, 1455, 255}),
         control("pic2D(0)", kBox, "", {1800, 120, 2655, 2895}),
         control("pic3D", kBox, "", {4920, 120, 2655, 2895}),
@@ -73,78 +74,181 @@ FormLayout frmEditor::Layout() {
         control("picProcess", kBox, "frmTools", {0, 120, 1575, 6255}),
     };
     for (ControlLayout& c : f.Controls) {
+        // A button's caption is its command's.
+        if (const EditorCommand* command = FindCommand(c.Name); command && c.Kind == kButton)
+            c.Caption = command->Caption;
         if (c.Name == "lblPos")
             c.Align = TextAlign::kCentre;
         if (c.Name == "picProcess")
             c.Visible = false;
     }
 
-    MenuLayout file{"mnuSubory", "File", "", {}};
-    for (auto [name, caption] : {std::pair{"mnuNovy", "New"},
-                                 {"mnuNahrat", "Load"},
-                                 {"mnuRecent", "Recent"},
-                                 {"mnuUlozit", "Save"},
-                                 {"mnuUlozitAko", "Save As"},
-                                 {"mnuComp", "Compile"},
-                                 {"mnuPlay", "Play"},
-                                 {"nic", "-"},
-                                 {"mnuKoniec", "Quit"}}) {
-        file.Items.push_back(MenuLayout{name, caption, ShortcutText(name), {}});
+    f.Menus = {MenuLayout{"mnuSubory", "File", "", {}}, MenuLayout{"mnuEdit", "Edit", "", {}},
+               MenuLayout{"mnuView", "View", "", {}}};
+    for (const EditorCommand& c : Commands()) {
+        for (MenuLayout& menu : f.Menus) {
+            if (menu.Name == c.Menu)
+                menu.Items.push_back(MenuLayout{c.Name, c.Caption, ShortcutText(c.Name), {}});
+        }
     }
-    MenuLayout edit{"mnuEdit", "Edit", "", {}};
-    for (auto [name, caption] : {std::pair{"mnuUndo", "Undo"},
-                                 {"mnuRedo", "Redo"},
-                                 {"nicEdit1", "-"},
-                                 {"mnuDelete", "Delete"},
-                                 {"mnuDuplicate", "Duplicate"},
-                                 {"nicEdit2", "-"},
-                                 {"mnuAddStart", "Add Player Start"},
-                                 {"mnuAddEnemy", "Add Enemy"}}) {
-        edit.Items.push_back(MenuLayout{name, caption, ShortcutText(name), {}});
-    }
-    MenuLayout view{
-        "mnuView", "View", "", {MenuLayout{"mnuFit", "Fit Level", ShortcutText("mnuFit"), {}}}};
-    f.Menus = {file, edit, view};
     return f;
 }
 
-// [SECTION] Shortcuts
+// [SECTION] Commands table
+
+const std::vector<EditorCommand>& frmEditor::Commands() {
+    // Menu items in the order their menus show them, then the buttons.
+    // Separators are named nic...; Recent's items are the window's.
+    static const std::vector<EditorCommand> commands = {
+        {"mnuSubory", "mnuNovy", "New", "Ctrl+N", &frmEditor::NewCommand, nullptr},
+        {"mnuSubory", "mnuNahrat", "Load", "Ctrl+O", &frmEditor::LoadCommand, nullptr},
+        {"mnuSubory", "mnuRecent", "Recent", "", nullptr, nullptr},
+        {"mnuSubory", "mnuUlozit", "Save", "Ctrl+S", &frmEditor::SaveCommand, nullptr},
+        {"mnuSubory", "mnuUlozitAko", "Save As", "Ctrl+Shift+S", &frmEditor::SaveAsCommand,
+         nullptr},
+        {"mnuSubory", "mnuComp", "Compile", "", &frmEditor::CompileCommand, nullptr},
+        {"mnuSubory", "mnuPlay", "Play", "F5", &frmEditor::PlayCommand, nullptr},
+        {"mnuSubory", "nic", "-", "", nullptr, nullptr},
+        {"mnuSubory", "mnuKoniec", "Quit", "", &frmEditor::Form_QueryUnload, nullptr},
+        {"mnuEdit", "mnuUndo", "Undo", "Ctrl+Z", &frmEditor::UndoCommand, nullptr},
+        {"mnuEdit", "mnuRedo", "Redo", "Ctrl+Y, Ctrl+Shift+Z", &frmEditor::RedoCommand, nullptr},
+        {"mnuEdit", "nicEdit1", "-", "", nullptr, nullptr},
+        // The model names these steps by what it met: "Delete Buffer",
+        // "Delete Entity", "Delete Player Start"; "Duplicate Buffer",
+        // "Duplicate Entity"; "Add Player Start", "Move Player Start",
+        // "Turn Player Start".
+        {"mnuEdit", "mnuDelete", "Delete", "Delete", &frmEditor::DeleteCommand, nullptr},
+        {"mnuEdit", "mnuDuplicate", "Duplicate", "Ctrl+D", &frmEditor::DuplicateCommand, nullptr},
+        {"mnuEdit", "nicEdit2", "-", "", nullptr, nullptr},
+        {"mnuEdit", "mnuAddStart", "Add Player Start", "", &frmEditor::AddStartCommand, nullptr},
+        {"mnuEdit", "mnuAddEnemy", "Add Enemy", "", &frmEditor::AddEnemyCommand, "Add Enemy"},
+        {"mnuView", "mnuFit", "Fit Level", "Home", &frmEditor::FitCommand, nullptr},
+        {"", "cmdPridaj", "Add Buffer", "", &frmEditor::AddBufferCommand, "Add Buffer"},
+        {"", "cmdKoniec", "Koniec", "", &frmEditor::Form_QueryUnload, nullptr},
+        {"", "cmdSUp", "Scroll Up", "", &frmEditor::ScrollUpCommand, nullptr},
+        {"", "cmdSDown", "Scroll Down", "", &frmEditor::ScrollDownCommand, nullptr},
+        {"", "cmdCTex", "Change Texture", "", &frmEditor::ChangeTextureCommand, nullptr},
+        {"", "cmdDel", "Delete Texture", "", &frmEditor::DeleteTextureCommand, nullptr},
+    };
+    return commands;
+}
+
+const EditorCommand* frmEditor::FindCommand(const std::string& name, bool byCaption) {
+    for (const EditorCommand& c : Commands()) {
+        if ((byCaption ? c.Caption : c.Name) == name)
+            return &c;
+    }
+    return nullptr;
+}
 
 namespace {
 
-// The window's keyboard shortcuts, each standing for a menu item whose
-// caption shows its keys.
-struct Shortcut {
-    uint8_t Key;  // virtual-key code
-    int Shift;    // kCtrlKey, kShiftKey as they must be held
-    const char* Menu;
-    const char* Keys;
-    void (frmEditor::*Command)();
+struct KeyName {
+    const char* Name;
+    uint8_t Key;
+};
+constexpr KeyName kKeyNames[] = {
+    {"Delete", VK_DELETE}, {"Home", VK_HOME},    {"Escape", VK_ESCAPE}, {"Tab", VK_TAB},
+    {"Space", VK_SPACE},   {"Up", VK_UP},        {"Down", VK_DOWN},     {"Left", VK_LEFT},
+    {"Right", VK_RIGHT},   {"Ctrl", VK_CONTROL}, {"Shift", VK_SHIFT},
 };
 
-// A menu item may have a second key, with no text: the menu shows the first.
-constexpr Shortcut kShortcuts[] = {
-    {'N', kCtrlKey, "mnuNovy", "Ctrl+N", &frmEditor::mnuNovy_Click},
-    {'O', kCtrlKey, "mnuNahrat", "Ctrl+O", &frmEditor::mnuNahrat_Click},
-    {'S', kCtrlKey, "mnuUlozit", "Ctrl+S", &frmEditor::mnuUlozit_Click},
-    {'S', kCtrlKey | kShiftKey, "mnuUlozitAko", "Ctrl+Shift+S", &frmEditor::mnuUlozitAko_Click},
-    {VK_F5, 0, "mnuPlay", "F5", &frmEditor::mnuPlay_Click},
-    {'Z', kCtrlKey, "mnuUndo", "Ctrl+Z", &frmEditor::mnuUndo_Click},
-    {'Y', kCtrlKey, "mnuRedo", "Ctrl+Y", &frmEditor::mnuRedo_Click},
-    {'Z', kCtrlKey | kShiftKey, "mnuRedo", "", &frmEditor::mnuRedo_Click},
-    {'D', kCtrlKey, "mnuDuplicate", "Ctrl+D", &frmEditor::mnuDuplicate_Click},
-    {VK_DELETE, 0, "mnuDelete", "Delete", &frmEditor::mnuDelete_Click},
-    {VK_HOME, 0, "mnuFit", "Home", &frmEditor::mnuFit_Click},
-};
+bool SameLetters(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i]; ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return i == a.size() && !b[i];
+}
+
+// The chords of a command's keys: "Ctrl+Y, Ctrl+Shift+Z".
+std::vector<KeyChord> Chords(const char* keys) {
+    std::vector<KeyChord> chords;
+    const std::string text = keys;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(", ", start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (std::optional<KeyChord> k = ParseKeys(text.substr(start, end - start)))
+            chords.push_back(*k);
+        start = end + 2;
+    }
+    return chords;
+}
+
+// One key's name: a letter or digit, F1..F12, or a name of kKeyNames.
+std::optional<uint8_t> KeyOfName(const std::string& name) {
+    if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
+        return uint8_t(std::toupper(static_cast<unsigned char>(name[0])));
+    if ((name.size() == 2 || name.size() == 3) && (name[0] == 'F' || name[0] == 'f') &&
+        name.find_first_not_of("0123456789", 1) == std::string::npos) {
+        const int n = std::stoi(name.substr(1));
+        if (n >= 1 && n <= 12)
+            return uint8_t(0x70 + n - 1);
+        return std::nullopt;
+    }
+    for (const KeyName& k : kKeyNames) {
+        if (SameLetters(name, k.Name))
+            return k.Key;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
-std::string frmEditor::ShortcutText(const std::string& menu) {
-    for (const Shortcut& s : kShortcuts) {
-        if (menu == s.Menu && *s.Keys)
-            return s.Keys;
+std::optional<KeyChord> ParseKeys(const std::string& text) {
+    KeyChord chord;
+    size_t start = 0;
+    for (size_t plus; (plus = text.find('+', start)) != std::string::npos; start = plus + 1) {
+        const std::string part = text.substr(start, plus - start);
+        if (SameLetters(part, "Ctrl")) {
+            chord.Shift |= kCtrlKey;
+        } else if (SameLetters(part, "Shift")) {
+            chord.Shift |= kShiftKey;
+        } else if (SameLetters(part, "Alt")) {
+            chord.Shift |= kAltKey;
+        } else {
+            return std::nullopt;
+        }
     }
-    return "";
+    std::optional<uint8_t> key = KeyOfName(text.substr(start));
+    if (!key)
+        return std::nullopt;
+    chord.Key = *key;
+    return chord;
+}
+
+std::string frmEditor::ShortcutText(const std::string& menu) {
+    const EditorCommand* c = FindCommand(menu);
+    if (!c)
+        return "";
+    const std::string keys = c->Keys;
+    return keys.substr(0, keys.find(", "));
+}
+
+void frmEditor::Click(const std::string& name) {
+    if (const EditorCommand* c = FindCommand(name); c && c->Handler)
+        Run(*c);
+}
+
+void frmEditor::Run(const EditorCommand& command) {
+    if (!command.Handler)
+        return;
+    // Closing asks its question as a command of its own; during a compile it
+    // is asked once the compile is over.
+    if (command.Handler == &frmEditor::Form_QueryUnload) {
+        Form_QueryUnload();
+        return;
+    }
+    Command([&] { (this->*command.Handler)(); }, command.Step);
+    // A close asked for while a compile ran is asked now.
+    if (unloadPending_ && !compiling_) {
+        unloadPending_ = false;
+        Form_QueryUnload();
+    }
 }
 
 // [SECTION] Layout
@@ -361,7 +465,7 @@ void frmEditor::Form_Resize(int width, int height) {
 }
 
 template <class Action>
-void frmEditor::Command(Action action) {
+void frmEditor::Command(Action action, const char* step) {
     if (compiling_ || ended_ || !loaded_)
         return;
     try {
@@ -369,6 +473,7 @@ void frmEditor::Command(Action action) {
     } catch (const std::exception& e) {
         CMD.MessageBox(e.what());
     }
+    editor_->EndCommand(step);
     UpdateEditMenu();
     NoteLevelChanges();
     window_.Refresh();
@@ -434,30 +539,26 @@ void frmEditor::Form_QueryUnload() {
 
 // [SECTION] Commands
 
-void frmEditor::cmdPridaj_Click() {
-    Command([this] { editor_->AddBuffer(); });
+void frmEditor::AddBufferCommand() {
+    editor_->AddBuffer();
 }
 
-void frmEditor::mnuNovy_Click() {
-    Command([this] {
-        if (!ConfirmDiscard())
-            return;
-        editor_->NewLevel();
-        EditorMapPath.clear();
-        CompiledMapPath.clear();
-        LevelMatchesFile();
-    });
+void frmEditor::NewCommand() {
+    if (!ConfirmDiscard())
+        return;
+    editor_->NewLevel();
+    EditorMapPath.clear();
+    CompiledMapPath.clear();
+    LevelMatchesFile();
 }
 
-void frmEditor::mnuNahrat_Click() {
-    Command([this] {
-        if (!ConfirmDiscard())
-            return;
-        std::optional<std::string> chosen = CMD.ShowOpen(kEditorMapFilter, EditorMapPath);
-        if (!chosen || chosen->empty())
-            return;
-        OpenLevel(*chosen);
-    });
+void frmEditor::LoadCommand() {
+    if (!ConfirmDiscard())
+        return;
+    std::optional<std::string> chosen = CMD.ShowOpen(kEditorMapFilter, EditorMapPath);
+    if (!chosen || chosen->empty())
+        return;
+    OpenLevel(*chosen);
 }
 
 void frmEditor::mnuRecent_Click(int index) {
@@ -476,12 +577,12 @@ void frmEditor::mnuRecent_Click(int index) {
     });
 }
 
-void frmEditor::mnuUlozit_Click() {
-    Command([this] { SaveLevel(false); });
+void frmEditor::SaveCommand() {
+    SaveLevel(false);
 }
 
-void frmEditor::mnuUlozitAko_Click() {
-    Command([this] { SaveLevel(true); });
+void frmEditor::SaveAsCommand() {
+    SaveLevel(true);
 }
 
 bool frmEditor::RunCompile(const std::string& path, bool tellDone) {
@@ -517,19 +618,12 @@ bool frmEditor::RunCompile(const std::string& path, bool tellDone) {
     return done;
 }
 
-void frmEditor::mnuComp_Click() {
-    Command([this] {
-        std::optional<std::string> chosen =
-            ChooseSavePath(kCompiledMapFilter, ".vcm", CompiledMapPath);
-        if (!chosen)
-            return;
-        CompiledMapPath = *chosen;
-        RunCompile(CompiledMapPath, true);
-    });
-    if (unloadPending_ && !compiling_) {
-        unloadPending_ = false;
-        Form_QueryUnload();
-    }
+void frmEditor::CompileCommand() {
+    std::optional<std::string> chosen = ChooseSavePath(kCompiledMapFilter, ".vcm", CompiledMapPath);
+    if (!chosen)
+        return;
+    CompiledMapPath = *chosen;
+    RunCompile(CompiledMapPath, true);
 }
 
 std::string frmEditor::PlayMapPath() {
@@ -542,73 +636,74 @@ std::string frmEditor::PlayMapPath() {
     return (fs::path(playFolder_) / "level.vcm").string();
 }
 
-void frmEditor::mnuPlay_Click() {
-    Command([this] {
-        const std::string map = PlayMapPath();
-        if (!RunCompile(map, false))
-            return;
-        // A map the game would refuse is not played: the game would only
-        // show the same reason in a box of its own.
-        if (!compiler_->Warning().empty()) {
-            CMD.MessageBox(std::string(kPlayRefused) + "\n\n" + compiler_->Warning());
-            return;
-        }
-        if (!launcher)
-            throw VimbloError("this editor cannot start the game");
-        launcher->Start((fs::path(engine_.ProgramFolder) / kGameProgramName).string(), {map});
-    });
-    if (unloadPending_ && !compiling_) {
-        unloadPending_ = false;
-        Form_QueryUnload();
+void frmEditor::PlayCommand() {
+    const std::string map = PlayMapPath();
+    if (!RunCompile(map, false))
+        return;
+    // A map the game would refuse is not played: the game would only show
+    // the same reason in a box of its own.
+    if (!compiler_->Warning().empty()) {
+        CMD.MessageBox(std::string(kPlayRefused) + "\n\n" + compiler_->Warning());
+        return;
     }
+    if (!launcher)
+        throw VimbloError("this editor cannot start the game");
+    launcher->Start((fs::path(engine_.ProgramFolder) / kGameProgramName).string(), {map});
 }
 
-void frmEditor::mnuUndo_Click() {
-    Command([this] { editor_->Undo(); });
+void frmEditor::UndoCommand() {
+    editor_->Undo();
 }
 
-void frmEditor::mnuRedo_Click() {
-    Command([this] { editor_->Redo(); });
+void frmEditor::RedoCommand() {
+    editor_->Redo();
 }
 
-void frmEditor::mnuDelete_Click() {
-    Command([this] { editor_->DeleteSelected(); });
+void frmEditor::DeleteCommand() {
+    editor_->DeleteSelected();
 }
 
-void frmEditor::mnuDuplicate_Click() {
-    Command([this] { editor_->DuplicateSelected(); });
+void frmEditor::DuplicateCommand() {
+    editor_->DuplicateSelected();
 }
 
-void frmEditor::mnuFit_Click() {
-    Command([this] { editor_->FitLevel(); });
+void frmEditor::FitCommand() {
+    editor_->FitLevel();
 }
 
-void frmEditor::mnuAddStart_Click() {
-    Command([this] { editor_->AddPlayerStart(editor_->CursorView); });
+void frmEditor::AddStartCommand() {
+    editor_->AddPlayerStart(editor_->CursorView);
 }
 
-void frmEditor::mnuAddEnemy_Click() {
-    Command([this] { editor_->AddEnemy(editor_->CursorView); });
+void frmEditor::AddEnemyCommand() {
+    editor_->AddEnemy(editor_->CursorView);
 }
 
 void frmEditor::Form_KeyDown(int keyCode, int shift, int view) {
     // Alt is left to the window system; Ctrl and Shift must match exactly.
     const int held = shift & (kCtrlKey | kShiftKey);
-    for (const Shortcut& s : kShortcuts) {
-        if (s.Key == keyCode && s.Shift == held && !(shift & kAltKey)) {
-            (this->*s.Command)();
-            return;
+    const KeyChord pressed{uint8_t(keyCode), held};
+    for (const EditorCommand& c : Commands()) {
+        for (const KeyChord& k : Chords(c.Keys)) {
+            if (k == pressed && !(shift & kAltKey)) {
+                Run(c);
+                return;
+            }
         }
     }
-    // Entities go where the mouse is: only over an orthographic view.
+    // Entities go where the mouse is: only over an orthographic view. The
+    // steps are those of the menu items.
     if (shift == 0 && view >= 0 && view < 3 && (keyCode == 'P' || keyCode == 'E')) {
-        Command([&] {
-            if (keyCode == 'P') {
-                editor_->AddPlayerStart(view);
-            } else {
-                editor_->AddEnemy(view);
-            }
-        });
+        const EditorCommand& menu = *FindCommand(keyCode == 'P' ? "mnuAddStart" : "mnuAddEnemy");
+        Command(
+            [&] {
+                if (keyCode == 'P') {
+                    editor_->AddPlayerStart(view);
+                } else {
+                    editor_->AddEnemy(view);
+                }
+            },
+            menu.Step);
     }
 }
 
@@ -650,20 +745,20 @@ void frmEditor::picTextury_MouseDown(int index) {
     Command([&] { editor_->SelectTextureBox(index); });
 }
 
-void frmEditor::cmdSUp_Click() {
-    Command([&] { editor_->ScrollUp(); });
+void frmEditor::ScrollUpCommand() {
+    editor_->ScrollUp();
 }
 
-void frmEditor::cmdSDown_Click() {
-    Command([&] { editor_->ScrollDown(); });
+void frmEditor::ScrollDownCommand() {
+    editor_->ScrollDown();
 }
 
-void frmEditor::cmdCTex_Click() {
-    Command([&] { editor_->ChangeTexture(); });
+void frmEditor::ChangeTextureCommand() {
+    editor_->ChangeTexture();
 }
 
-void frmEditor::cmdDel_Click() {
-    Command([&] { editor_->DeleteTexture(); });
+void frmEditor::DeleteTextureCommand() {
+    editor_->DeleteTexture();
 }
 
 const DisplayList& frmEditor::pic2DList(int index) const {

@@ -93,6 +93,37 @@ struct EditorArrangement {
 // lower than 28 pixels).
 std::optional<EditorArrangement> ArrangeEditor(const FormLayout& design, int width, int height);
 
+// A key as the window delivers it: the virtual-key code and the shift
+// state (kCtrlKey, kShiftKey, kAltKey).
+struct KeyChord {
+    uint8_t Key = 0;
+    int Shift = 0;
+    bool operator==(const KeyChord&) const = default;
+};
+// "Ctrl+Shift+Z", "Delete", "F5", "Up", "p": modifiers (Ctrl, Shift, Alt) and
+// one key, in any letter case; nothing for a text that names no key.
+std::optional<KeyChord> ParseKeys(const std::string& text);
+
+class frmEditor;
+
+// One command of the window, as its menu item or button: the menu it sits in
+// ("" for a button of the design), the control's name and caption, the keys
+// that run it as the menu shows them (a second chord after ", " runs it too
+// and is not shown), what it does, and the undo step it records.
+struct EditorCommand {
+    const char* Menu;
+    const char* Name;
+    const char* Caption;
+    const char* Keys;
+    // The action, run through frmEditor::Command; none for a separator or
+    // the Recent submenu.
+    void (frmEditor::*Handler)();
+    // The name of the step a change makes in the undo history; nullptr when
+    // the command records none of its own, or when the model names the step
+    // by what it met (Delete: "Delete Buffer" or "Delete Entity").
+    const char* Step;
+};
+
 class frmEditor {
   public:
     // `engine` holds the device, the program folder and the preview's tables.
@@ -101,11 +132,21 @@ class frmEditor {
     frmEditor(const frmEditor&) = delete;
     frmEditor& operator=(const frmEditor&) = delete;
 
-    // 9480 x 6510 twips, resizable, with the "File" menu.
+    // 9480 x 6510 twips, resizable, with the "File", "Edit" and "View" menus.
     static FormLayout Layout();
+    // Every menu item and button, in the menus' order: the one table the
+    // menus, the buttons' captions, the shortcuts and the window's wiring
+    // are made from.
+    static const std::vector<EditorCommand>& Commands();
+    // The command of a control ("mnuUndo") or, with byCaption, of a caption
+    // ("Undo"); nullptr when there is none.
+    static const EditorCommand* FindCommand(const std::string& name, bool byCaption = false);
     // The keys of a menu item's shortcut as its caption shows them ("Ctrl+S"),
     // or "" when it has none.
     static std::string ShortcutText(const std::string& menu);
+    // A click on the menu item or button `name`, as the window delivers it.
+    void Click(const std::string& name);
+    void Run(const EditorCommand& command);
 
     // Full paths of the editor map last loaded or saved and of the compiled
     // map last chosen; the dialogs start with them.
@@ -134,28 +175,6 @@ class frmEditor {
     // caption once saved or loaded, the caption alone for a fresh level.
     std::string Title() const;
 
-    void cmdKoniec_Click() { Form_QueryUnload(); }
-    void cmdPridaj_Click();
-    void mnuNovy_Click();
-    void mnuNahrat_Click();
-    // Save writes to the level's file, asking for a name only when it has
-    // none; Save As always asks.
-    void mnuUlozit_Click();
-    void mnuUlozitAko_Click();
-    void mnuComp_Click();
-    // Compiles the level to a map of its own and starts the game on it; a
-    // compile that is refused shows why and starts nothing.
-    void mnuPlay_Click();
-    void mnuUndo_Click();
-    void mnuRedo_Click();
-    void mnuDelete_Click();
-    void mnuDuplicate_Click();
-    void mnuFit_Click();
-    // Add Player Start and Add Enemy, at the grid cursor of the view that
-    // last set it.
-    void mnuAddStart_Click();
-    void mnuAddEnemy_Click();
-
     // A key pressed anywhere in the window; `view` is the orthographic view
     // under the mouse, -1 when none. Shortcuts of the menus, and P and E
     // over a view.
@@ -168,7 +187,6 @@ class frmEditor {
     // The map Play compiles to: in a private temporary folder made at the
     // first Play and removed at unload.
     std::string PlayMapPath();
-    void mnuKoniec_Click() { Form_QueryUnload(); }
     // A level of File > Recent, by its place in RecentPaths(); a file that
     // is gone is taken off the list with a message.
     void mnuRecent_Click(int index);
@@ -192,10 +210,6 @@ class frmEditor {
     void pic3D_MouseMove(float x, float y);
     void pic3D_MouseUp();
     void picTextury_MouseDown(int index);
-    void cmdSUp_Click();
-    void cmdSDown_Click();
-    void cmdCTex_Click();
-    void cmdDel_Click();
 
     // What the window shows.
     const DisplayList& pic2DList(int index) const;
@@ -210,10 +224,37 @@ class frmEditor {
   private:
     class WindowPictures;
     // Runs an event's action unless a compile is running; an error is shown
-    // in a message box and leaves the level as it is; then the window shows
-    // what was drawn.
+    // in a message box and leaves the level as it is. Then the level's
+    // change becomes one undo step (named `step`, or as the model named it),
+    // and the window shows what was drawn.
     template <class Action>
-    void Command(Action action);
+    void Command(Action action, const char* step = nullptr);
+
+    // The actions of the commands table.
+    void AddBufferCommand();
+    // Save writes to the level's file, asking for a name only when it has
+    // none; Save As always asks.
+    void NewCommand();
+    void LoadCommand();
+    void SaveCommand();
+    void SaveAsCommand();
+    void CompileCommand();
+    // Compiles the level to a map of its own and starts the game on it; a
+    // compile that is refused shows why and starts nothing.
+    void PlayCommand();
+    void UndoCommand();
+    void RedoCommand();
+    void DeleteCommand();
+    void DuplicateCommand();
+    void FitCommand();
+    // Add Player Start and Add Enemy, at the grid cursor of the view that
+    // last set it.
+    void AddStartCommand();
+    void AddEnemyCommand();
+    void ScrollUpCommand();
+    void ScrollDownCommand();
+    void ChangeTextureCommand();
+    void DeleteTextureCommand();
     std::string ConfigPath() const;
     // The compile with its progress box; a refusal (and with tellDone, the
     // success) is told in a message box before the box goes.

@@ -216,9 +216,12 @@ class Editor {
     // The level as Save writes it, and as the history keeps it.
     std::unique_ptr<EditorMap> SavedForm() const;
     std::vector<uint8_t> LevelBytes() const;
-    // Records what changed since the last step as one step; false when
-    // nothing did.
-    bool CommitStep(const std::string& label);
+    // The end of every command of the window: what changed since the last
+    // step becomes one step, named as the command's operation named it
+    // (NameStep) or else `step`; nothing when neither names one, or when
+    // nothing changed. A drag in progress is recorded at its release.
+    // True when a step was recorded.
+    bool EndCommand(const char* step = nullptr);
     // A fresh history from the level as it is (after Load and New).
     void ResetHistory();
     // Take back or redo one step (a drag in progress ends as a step first).
@@ -262,6 +265,12 @@ class Editor {
     int16_t NewEntitySlot();
     // The step a drag in progress will be recorded as; empty when none.
     std::string dragStep_;
+    // The step the running command's operation named by what it met (a
+    // buffer or an entity, a new start or a moved one); empty when none.
+    std::string namedStep_;
+    void NameStep(const std::string& step) { namedStep_ = step; }
+    // A drag still held ends as its own step (before Undo and Redo).
+    void EndDrag();
     void SetCursorFromMouse(int v, float x, float y);
     void DrawOutline(DisplayList& list, int v, const BufferRecord& b, bool selected) const;
     bool SlotFilled(int slot) const;

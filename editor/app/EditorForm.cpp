@@ -1,5 +1,6 @@
 #include "editor/app/EditorForm.h"
 
+#include <functional>
 #include <string>
 
 #include "platform/Image.h"
@@ -25,25 +26,17 @@ void EditorForm::Attach(frmEditor& logic) {
     form_.Paint = [f] { f->Form_Paint(); };
     form_.Closing = [f] { f->Form_QueryUnload(); };
 
-    form_.Button("cmdKoniec").Click = [f] { f->cmdKoniec_Click(); };
-    form_.Button("cmdPridaj").Click = [f] { f->cmdPridaj_Click(); };
-    form_.Button("cmdSUp").Click = [f] { f->cmdSUp_Click(); };
-    form_.Button("cmdSDown").Click = [f] { f->cmdSDown_Click(); };
-    form_.Button("cmdCTex").Click = [f] { f->cmdCTex_Click(); };
-    form_.Button("cmdDel").Click = [f] { f->cmdDel_Click(); };
-    form_.Menu("mnuNovy").Click = [f] { f->mnuNovy_Click(); };
-    form_.Menu("mnuNahrat").Click = [f] { f->mnuNahrat_Click(); };
-    form_.Menu("mnuUlozit").Click = [f] { f->mnuUlozit_Click(); };
-    form_.Menu("mnuUlozitAko").Click = [f] { f->mnuUlozitAko_Click(); };
-    form_.Menu("mnuComp").Click = [f] { f->mnuComp_Click(); };
-    form_.Menu("mnuPlay").Click = [f] { f->mnuPlay_Click(); };
-    form_.Menu("mnuUndo").Click = [f] { f->mnuUndo_Click(); };
-    form_.Menu("mnuRedo").Click = [f] { f->mnuRedo_Click(); };
-    form_.Menu("mnuDelete").Click = [f] { f->mnuDelete_Click(); };
-    form_.Menu("mnuDuplicate").Click = [f] { f->mnuDuplicate_Click(); };
-    form_.Menu("mnuAddStart").Click = [f] { f->mnuAddStart_Click(); };
-    form_.Menu("mnuAddEnemy").Click = [f] { f->mnuAddEnemy_Click(); };
-    form_.Menu("mnuFit").Click = [f] { f->mnuFit_Click(); };
+    // Every menu item and button runs its command from the table.
+    for (const EditorCommand& c : frmEditor::Commands()) {
+        if (!c.Handler)
+            continue;
+        std::function<void()> click = [f, &c] { f->Run(c); };
+        if (*c.Menu) {
+            form_.Menu(c.Name).Click = click;
+        } else {
+            form_.Button(c.Name).Click = click;
+        }
+    }
     form_.KeyDown = [f](uint8_t keyCode, int shift, const std::string& under) {
         int view = -1;
         for (int v = 0; v < 3; ++v) {
@@ -52,7 +45,6 @@ void EditorForm::Attach(frmEditor& logic) {
         }
         f->Form_KeyDown(keyCode, shift, view);
     };
-    form_.Menu("mnuKoniec").Click = [f] { f->mnuKoniec_Click(); };
 
     for (int v = 0; v < 3; ++v) {
         PictureBox& box = form_.Picture(Element("pic2D", v));

@@ -111,6 +111,7 @@ TEST_F(EntitiesTest, ALevelHasOneStartThatPlacingAgainMovesAndOnItsCellTurns) {
     EXPECT_EQ(ed->Entities[2].Placement.Yaw, 0.0f);
     for (float yaw : {90.0f, 180.0f, 270.0f, 0.0f}) {
         ed->AddPlayerStart(0);
+        ed->EndCommand();  // the step as the model named it
         EXPECT_EQ(ed->Entities[2].Placement.Yaw, yaw);
     }
     EXPECT_EQ(ed->history.UndoLabel(), "Turn Player Start");
@@ -120,7 +121,9 @@ TEST_F(EntitiesTest, AFullEntityTableRefusesAnotherWithNothingChanged) {
     ed->NumEntities = kEditorSlots;
     ed->ResetHistory();
     ed->AddEnemy(0);
+    ed->EndCommand("Add Enemy");
     ed->AddPlayerStart(0);
+    ed->EndCommand();
     EXPECT_EQ(ed->NumEntities, kEditorSlots);
     EXPECT_FALSE(ed->history.CanUndo());
     EXPECT_EQ(dialogs.Messages.size(), 2u);

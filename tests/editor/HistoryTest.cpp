@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "editor/History.h"
+#include "editor/frmEditor.h"
 #include "editor/modCompile.h"
 #include "editor/modEditor.h"
 #include "tests/editor/EditorTestSupport.h"
@@ -113,13 +114,24 @@ class HistoryTest : public EditorTest {
         ed->RedrawAll();
         ed->ResetHistory();
     }
-    // A left drag in view v from pixel to pixel, moving through the middle.
+    // The end of a command as the window ends it, with the step its entry
+    // of the commands table names (none for the views' mouse events).
+    void End(const char* control = nullptr) {
+        ed->EndCommand(control ? frmEditor::FindCommand(control)->Step : nullptr);
+    }
+    // A left drag in view v from pixel to pixel, moving through the middle;
+    // each event a command of its own.
     void Drag(int v, float x0, float y0, float x1, float y1) {
         ed->Pic2DMouseMove(v, 0, x0, y0);
+        End();
         ed->Pic2DMouseDown(v, kLeftButton, x0, y0);
+        End();
         ed->Pic2DMouseMove(v, kLeftButton, (x0 + x1) / 2, (y0 + y1) / 2);
+        End();
         ed->Pic2DMouseMove(v, kLeftButton, x1, y1);
+        End();
         ed->Pic2DMouseUp(v, kLeftButton);
+        End();
     }
     void Select(const std::string& kind, int16_t index) {
         ed->SelectedKind = kind;
@@ -133,9 +145,10 @@ TEST_F(HistoryTest, EveryKindOfChangeIsOneStepThatUndoAndRedoRestoreByteForByte)
     struct Case {
         const char* label;
         std::function<void()> act;
+        const char* control = nullptr;  // the command the act ends as
     };
     const Case cases[] = {
-        {"Add Buffer", [this] { ed->AddBuffer(); }},
+        {"Add Buffer", [this] { ed->AddBuffer(); }, "cmdPridaj"},
         {"Move Vertex",
          [this] {
              Select("", 1);
@@ -156,22 +169,28 @@ TEST_F(HistoryTest, EveryKindOfChangeIsOneStepThatUndoAndRedoRestoreByteForByte)
          [this] {
              Select("", 1);
              ed->DeleteSelected();
-         }},
+         },
+         "mnuDelete"},
         {"Duplicate Buffer",
          [this] {
              Select("", 2);
              ed->DuplicateSelected();
-         }},
+         },
+         "mnuDuplicate"},
         {"Add Enemy",
          [this] {
              ed->Pic2DMouseMove(0, 0, 125, 125);
+             End();
              ed->AddEnemy(0);
-         }},
+         },
+         "mnuAddEnemy"},
         {"Move Player Start",
          [this] {
              ed->Pic2DMouseMove(0, 0, 135, 135);
+             End();
              ed->AddPlayerStart(0);
-         }},
+         },
+         "mnuAddStart"},
         {"Move Entity",
          [this] {
              Select("E", 2);
@@ -181,7 +200,8 @@ TEST_F(HistoryTest, EveryKindOfChangeIsOneStepThatUndoAndRedoRestoreByteForByte)
          [this] {
              Select("E", 1);
              ed->DeleteSelected();
-         }},
+         },
+         "mnuDelete"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -191,6 +211,7 @@ TEST_F(HistoryTest, EveryKindOfChangeIsOneStepThatUndoAndRedoRestoreByteForByte)
         TwoBuffersAndEntities();
         const std::vector<uint8_t> before = ed->LevelBytes();
         c.act();
+        End(c.control);
         const std::vector<uint8_t> after = ed->LevelBytes();
         ASSERT_NE(after, before);
         EXPECT_EQ(ed->history.StepCount(), 1u);
@@ -236,17 +257,25 @@ TEST_F(HistoryTest, AfterASequenceOfEditsAndAsManyUndosSaveWritesTheSameFile) {
     ed->SaveEditorMap(first);
 
     ed->AddBuffer();
+    End("cmdPridaj");
     Select("", 3);
     Drag(0, 150, 150, 170, 110);  // vertex 2 of the new buffer
     ed->DuplicateSelected();
+    End("mnuDuplicate");
     Select("", 1);
     ed->DeleteSelected();
+    End("mnuDelete");
     ed->Pic2DMouseMove(0, 0, 125, 125);
+    End();
     ed->AddPlayerStart(0);
+    End("mnuAddStart");
     ed->AddPlayerStart(0);  // the same cell again: turns it
+    End("mnuAddStart");
     ed->AddEnemy(0);
+    End("mnuAddEnemy");
     Select("E", 3);
     ed->DeleteSelected();
+    End("mnuDelete");
     ASSERT_EQ(ed->history.StepCount(), 8u);
     ed->Undo();
     ed->Undo();
@@ -262,10 +291,12 @@ TEST_F(HistoryTest, LoadStartsAFreshHistoryAndSelectionsPastTheCountAreDropped) 
     const std::string file = folder / "level.vem";
     ed->SaveEditorMap(file);
     ed->AddBuffer();
+    End("cmdPridaj");
     ed->LoadEditorMap(file);
     EXPECT_FALSE(ed->history.CanUndo());
 
     ed->AddBuffer();
+    End("cmdPridaj");
     Select("", 3);
     ed->Undo();
     EXPECT_EQ(ed->NumBuffers, 2);

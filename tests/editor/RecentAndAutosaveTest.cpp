@@ -50,7 +50,7 @@ class UserFilesTest : public FrmEditorTest {
     std::string SaveAs(const std::string& name) {
         const std::string path = folder / name;
         dialogs.Answers = {path};
-        frm->mnuUlozitAko_Click();
+        frm->Click("mnuUlozitAko");
         return path;
     }
 
@@ -66,7 +66,7 @@ TEST_F(UserFilesTest, TheLastEightLevelsNewestFirstKeptAcrossRunsOutsideTheProgr
         saved.push_back(SaveAs("level" + std::to_string(i) + ".vem"));
     // Loading an older one puts it first, once.
     dialogs.Answers = {saved[5]};
-    frm->mnuNahrat_Click();
+    frm->Click("mnuNahrat");
     const std::vector<std::string> expected = {saved[5], saved[9], saved[8], saved[7],
                                                saved[6], saved[4], saved[3], saved[2]};
     EXPECT_EQ(frm->RecentPaths(), expected);
@@ -83,7 +83,7 @@ TEST_F(UserFilesTest, TheLastEightLevelsNewestFirstKeptAcrossRunsOutsideTheProgr
 TEST_F(UserFilesTest, ARecentLevelOpensAfterTheQuestionAndAVanishedOneIsDropped) {
     StartWithConfig();
     const std::string kept = SaveAs("kept.vem");
-    frm->cmdPridaj_Click();
+    frm->Click("cmdPridaj");
     const std::string gone = SaveAs("gone.vem");
     fs::remove(gone);
     ASSERT_EQ(frm->RecentPaths(), (std::vector<std::string>{gone, kept}));
@@ -95,7 +95,7 @@ TEST_F(UserFilesTest, ARecentLevelOpensAfterTheQuestionAndAVanishedOneIsDropped)
     EXPECT_EQ(window.Recent, std::vector<std::string>{kept});
     EXPECT_EQ(ed().NumBuffers, 1);  // the level is left alone
 
-    frm->cmdPridaj_Click();
+    frm->Click("cmdPridaj");
     dialogs.Choices = {kCancel};
     frm->mnuRecent_Click(0);
     EXPECT_EQ(ed().NumBuffers, 2);
@@ -139,7 +139,7 @@ TEST_F(UserFilesTest, AutosaveComesTwoMinutesAfterAChangeThatNothingWrote) {
         frm->Form_Idle(t + 10 * kAutosaveIntervalMs);
         EXPECT_FALSE(fs::exists(UserFile(kAutosaveName))) << "an unmodified level was autosaved";
 
-        frm->cmdPridaj_Click();
+        frm->Click("cmdPridaj");
         frm->Form_Idle(t + 1);  // the interval starts
         frm->Form_Idle(t + kAutosaveIntervalMs);
         EXPECT_FALSE(fs::exists(UserFile(kAutosaveName))) << "written early";
@@ -157,20 +157,20 @@ TEST_F(UserFilesTest, AutosaveComesTwoMinutesAfterAChangeThatNothingWrote) {
         fs::remove(UserFile(kAutosaveName));
         frm->Form_Idle(t + 10 * kAutosaveIntervalMs);
         EXPECT_FALSE(fs::exists(UserFile(kAutosaveName)));
-        frm->cmdPridaj_Click();
+        frm->Click("cmdPridaj");
         frm->Form_Idle(t + 10 * kAutosaveIntervalMs + 5);
         frm->Form_Idle(t + 11 * kAutosaveIntervalMs + 5);
         EXPECT_EQ(ReadEditorMap(UserFile(kAutosaveName)).Header.BufferCount, 2);
 
         // A save leaves nothing to recover; so does a clean end.
-        frm->mnuUlozit_Click();
+        frm->Click("mnuUlozit");
         EXPECT_FALSE(fs::exists(UserFile(kAutosaveName)));
-        frm->cmdPridaj_Click();
+        frm->Click("cmdPridaj");
         frm->Form_Idle(t);
         frm->Form_Idle(t + kAutosaveIntervalMs);
         ASSERT_TRUE(fs::exists(UserFile(kAutosaveName)));
         dialogs.Choices = {kDontSave};
-        frm->cmdKoniec_Click();
+        frm->Click("cmdKoniec");
         EXPECT_TRUE(frm->Ended());
         EXPECT_FALSE(fs::exists(UserFile(kAutosaveName)));
         EXPECT_FALSE(fs::exists(UserFile(kAutosavePathName)));
@@ -180,8 +180,8 @@ TEST_F(UserFilesTest, AutosaveComesTwoMinutesAfterAChangeThatNothingWrote) {
 TEST_F(UserFilesTest, TheStartAfterACrashOffersTheAutosaveAndRecoverBringsItBack) {
     StartWithConfig();
     const std::string level = SaveAs("room.vem");
-    frm->cmdPridaj_Click();
-    frm->cmdPridaj_Click();
+    frm->Click("cmdPridaj");
+    frm->Click("cmdPridaj");
     frm->Form_Idle(0);
     frm->Form_Idle(kAutosaveIntervalMs);
     const LevelSnapshot before(ed());

@@ -51,7 +51,7 @@ class UnsavedChangesTest : public FrmEditorTest {
         frm->Form_Resize(650, 428);
         frm->Form_Paint();
         dialogs.Answers = {room};
-        frm->mnuNahrat_Click();
+        frm->Click("mnuNahrat");
         ASSERT_EQ(ed().NumBuffers, 1);
         ASSERT_FALSE(frm->Modified());
         dialogs = FakeDialogs();
@@ -80,7 +80,7 @@ TEST_F(UnsavedChangesTest, EveryCommandThatChangesTheLevelSetsTheFlagAndNoOtherD
         std::function<void()> command;
         bool changes;
     } cases[] = {
-        {"Add Buffer", [this] { frm->cmdPridaj_Click(); }, true},
+        {"Add Buffer", [this] { frm->Click("cmdPridaj"); }, true},
         {"drag a vertex",
          [this] {
              RightClick(0, 125, 125);
@@ -121,8 +121,8 @@ TEST_F(UnsavedChangesTest, EveryCommandThatChangesTheLevelSetsTheFlagAndNoOtherD
          false},
         {"scroll the texture pane",
          [this] {
-             frm->cmdSDown_Click();
-             frm->cmdSUp_Click();
+             frm->Click("cmdSDown");
+             frm->Click("cmdSUp");
          },
          false},
         {"move and turn the preview camera",
@@ -136,7 +136,7 @@ TEST_F(UnsavedChangesTest, EveryCommandThatChangesTheLevelSetsTheFlagAndNoOtherD
         {"compile",
          [this] {
              dialogs.Answers = {folder / "out.vcm"};
-             frm->mnuComp_Click();
+             frm->Click("mnuComp");
          },
          false},
         {"resize and paint",
@@ -163,36 +163,36 @@ TEST_F(UnsavedChangesTest, EveryCommandThatChangesTheLevelSetsTheFlagAndNoOtherD
 
 TEST_F(UnsavedChangesTest, SaveLoadAndNewClearTheFlag) {
     StartWithRoom();
-    frm->cmdPridaj_Click();
-    frm->mnuUlozit_Click();  // the level has a file: no dialog
+    frm->Click("cmdPridaj");
+    frm->Click("mnuUlozit");  // the level has a file: no dialog
     EXPECT_TRUE(dialogs.Calls.empty());
     EXPECT_FALSE(frm->Modified());
     EXPECT_EQ(SavedBuffers(), 2);
     EXPECT_EQ(window.Caption, "room.vem - " + kTitle);
     EXPECT_EQ(ed().lblPos, "Saved room.vem");
 
-    frm->cmdPridaj_Click();
+    frm->Click("cmdPridaj");
     dialogs.Choices = {kDontSave};
     dialogs.Answers = {room};
-    frm->mnuNahrat_Click();
+    frm->Click("mnuNahrat");
     EXPECT_FALSE(frm->Modified());
     EXPECT_EQ(ed().NumBuffers, 2);
 
-    frm->cmdPridaj_Click();
+    frm->Click("cmdPridaj");
     dialogs.Choices = {kDontSave};
-    frm->mnuNovy_Click();
+    frm->Click("mnuNovy");
     EXPECT_FALSE(frm->Modified());
     EXPECT_EQ(window.Caption, kTitle);
 
     // A new level that is changed has no name yet.
-    frm->cmdPridaj_Click();
+    frm->Click("cmdPridaj");
     EXPECT_EQ(window.Caption, "Untitled * - " + kTitle);
 }
 
 TEST_F(UnsavedChangesTest, NewEmptiesTheLevelToAFreshStartAndKeepsTheLibrary) {
     StartWithRoom();
     RightClick(0, 125, 125);
-    frm->cmdSDown_Click();
+    frm->Click("cmdSDown");
     frm->pic3D_KeyDown(VK_UP);
     frm->pic2D_MouseDown(1, kRightButton, 50, 60);
     frm->pic2D_MouseMove(1, kRightButton, 90, 60);
@@ -200,7 +200,7 @@ TEST_F(UnsavedChangesTest, NewEmptiesTheLevelToAFreshStartAndKeepsTheLibrary) {
     frm->CompiledMapPath = folder / "out.vcm";
     const std::vector<PictureHandle> pictures = ed().TexturePictures;
 
-    frm->mnuNovy_Click();  // nothing changed: no question
+    frm->Click("mnuNovy");  // nothing changed: no question
     EXPECT_TRUE(dialogs.Questions.empty());
 
     NullDevice otherDevice;
@@ -233,17 +233,16 @@ TEST_F(UnsavedChangesTest, EachCommandThatDropsTheLevelAsksAndFollowsTheAnswer) 
     enum Answer { kAnswerSave, kAnswerSaveFails, kAnswerDontSave, kAnswerCancel };
     struct Command {
         const char* name;
-        void (frmEditor::*run)();
+        const char* control;  // "": the close box
     } commands[] = {
-        {"New", &frmEditor::mnuNovy_Click},          {"Load", &frmEditor::mnuNahrat_Click},
-        {"Quit", &frmEditor::mnuKoniec_Click},       {"Koniec", &frmEditor::cmdKoniec_Click},
-        {"close box", &frmEditor::Form_QueryUnload},
+        {"New", "mnuNovy"},      {"Load", "mnuNahrat"}, {"Quit", "mnuKoniec"},
+        {"Koniec", "cmdKoniec"}, {"close box", ""},
     };
     for (const Command& c : commands) {
         for (Answer a : {kAnswerSave, kAnswerSaveFails, kAnswerDontSave, kAnswerCancel}) {
             SCOPED_TRACE(std::string(c.name) + ", answer " + std::to_string(a));
             StartWithRoom("level");
-            frm->cmdPridaj_Click();
+            frm->Click("cmdPridaj");
             dialogs.Questions.clear();
             dialogs.Choices = {a == kAnswerDontSave ? kDontSave
                                : a == kAnswerCancel ? kCancel
@@ -251,7 +250,11 @@ TEST_F(UnsavedChangesTest, EachCommandThatDropsTheLevelAsksAndFollowsTheAnswer) 
             if (a == kAnswerSaveFails)
                 fs::remove_all(folder / "level");  // the folder of the level's file is gone
             dialogs.Answers = {std::nullopt};      // Load's open dialog: cancelled
-            (frm.get()->*c.run)();
+            if (*c.control) {
+                frm->Click(c.control);
+            } else {
+                frm->Form_QueryUnload();
+            }
 
             ASSERT_EQ(dialogs.Questions.size(), 1u);
             EXPECT_EQ(dialogs.Questions[0].Text, "Save changes to room.vem?");
@@ -271,18 +274,18 @@ TEST_F(UnsavedChangesTest, EachCommandThatDropsTheLevelAsksAndFollowsTheAnswer) 
             }
 
             const bool goesOn = a == kAnswerSave || a == kAnswerDontSave;
-            const bool quits =
-                c.run != &frmEditor::mnuNovy_Click && c.run != &frmEditor::mnuNahrat_Click;
+            const std::string control = c.control;
+            const bool quits = control != "mnuNovy" && control != "mnuNahrat";
             EXPECT_EQ(frm->Ended(), goesOn && quits);
             const bool opened = !dialogs.Calls.empty() && !dialogs.Calls[0].Save;
-            EXPECT_EQ(opened, goesOn && c.run == &frmEditor::mnuNahrat_Click);
+            EXPECT_EQ(opened, goesOn && control == "mnuNahrat");
             if (!goesOn) {
                 // Everything as it was: the level, its file name, the mark.
                 EXPECT_EQ(ed().NumBuffers, 2);
                 EXPECT_TRUE(frm->Modified());
                 EXPECT_EQ(frm->EditorMapPath, room);
                 EXPECT_EQ(window.Caption, "room.vem * - " + kTitle);
-            } else if (c.run == &frmEditor::mnuNovy_Click) {
+            } else if (control == "mnuNovy") {
                 EXPECT_EQ(ed().NumBuffers, 0);
             }
         }
@@ -293,10 +296,10 @@ TEST_F(UnsavedChangesTest, SavingAnUntitledLevelFromTheQuestionGoesThroughTheDia
     for (bool named : {false, true}) {
         SCOPED_TRACE(named);
         Start();
-        frm->cmdPridaj_Click();
+        frm->Click("cmdPridaj");
         dialogs.Choices = {kSave};
         dialogs.Answers = {named ? std::optional<std::string>(folder / "Fresh") : std::nullopt};
-        frm->cmdKoniec_Click();
+        frm->Click("cmdKoniec");
         EXPECT_EQ(dialogs.Questions.back().Text, "Save changes to Untitled?");
         EXPECT_TRUE(dialogs.Calls.back().Save);
         // A cancelled dialog is a save that did not happen: the editor stays.
@@ -308,8 +311,8 @@ TEST_F(UnsavedChangesTest, SavingAnUntitledLevelFromTheQuestionGoesThroughTheDia
 TEST_F(UnsavedChangesTest, AnUnchangedLevelIsDroppedWithoutAQuestion) {
     StartWithRoom();
     dialogs.Answers = {room};
-    frm->mnuNahrat_Click();
-    frm->mnuNovy_Click();
+    frm->Click("mnuNahrat");
+    frm->Click("mnuNovy");
     frm->Form_QueryUnload();
     EXPECT_TRUE(dialogs.Questions.empty());
     EXPECT_TRUE(frm->Ended());
@@ -333,9 +336,9 @@ TEST_F(UnsavedChangesTest, ANameWithoutAnExtensionGetsTheOneOfItsFile) {
         SCOPED_TRACE(c.typed);
         dialogs.Answers = {folder / c.typed};
         if (c.compile)
-            frm->mnuComp_Click();
+            frm->Click("mnuComp");
         else
-            frm->mnuUlozitAko_Click();
+            frm->Click("mnuUlozitAko");
         EXPECT_TRUE(fs::exists(folder / c.written));
         if (!c.compile) {
             EXPECT_EQ(frm->EditorMapPath, folder / c.written);
@@ -350,12 +353,12 @@ TEST_F(UnsavedChangesTest, SavingOverAnotherFileAsksAndNoGoesBackToTheDialog) {
     StartWithRoom();
     const std::string other = folder / "other.vem";
     WriteBytes(other, {'k', 'e', 'e', 'p'});
-    frm->cmdPridaj_Click();
+    frm->Click("cmdPridaj");
 
     // "Don't Replace" shows the dialog again at that name; then a cancel.
     dialogs.Answers = {other, std::nullopt};
     dialogs.Choices = {kKeep};
-    frm->mnuUlozitAko_Click();
+    frm->Click("mnuUlozitAko");
     ASSERT_EQ(dialogs.Questions.size(), 1u);
     EXPECT_EQ(dialogs.Questions[0].Text, "other.vem already exists.\nReplace it?");
     EXPECT_EQ(dialogs.Questions[0].Default, kKeep);
@@ -367,7 +370,7 @@ TEST_F(UnsavedChangesTest, SavingOverAnotherFileAsksAndNoGoesBackToTheDialog) {
 
     dialogs.Answers = {other};
     dialogs.Choices = {kReplace};
-    frm->mnuUlozitAko_Click();
+    frm->Click("mnuUlozitAko");
     EXPECT_EQ(ReadEditorMap(other).Header.BufferCount, 2);
     EXPECT_EQ(frm->EditorMapPath, other);
     EXPECT_EQ(window.Caption, "other.vem - " + kTitle);
@@ -375,16 +378,16 @@ TEST_F(UnsavedChangesTest, SavingOverAnotherFileAsksAndNoGoesBackToTheDialog) {
     // The level's own file is saved over without a question.
     dialogs.Questions.clear();
     dialogs.Answers = {other};
-    frm->mnuUlozitAko_Click();
+    frm->Click("mnuUlozitAko");
     EXPECT_TRUE(dialogs.Questions.empty());
     EXPECT_EQ(ed().lblPos, "Saved other.vem");
 }
 
 TEST_F(UnsavedChangesTest, AFailedSaveKeepsTheMarkAndTheFileName) {
     StartWithRoom();
-    frm->cmdPridaj_Click();
+    frm->Click("cmdPridaj");
     dialogs.Answers = {folder / "no-such-folder/level.vem"};
-    frm->mnuUlozitAko_Click();
+    frm->Click("mnuUlozitAko");
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_TRUE(frm->Modified());
     EXPECT_EQ(frm->EditorMapPath, room);
@@ -411,7 +414,7 @@ TEST_F(UnsavedChangesTest, ShortcutsRunTheirMenuCommandsAndTheMenusShowThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.key) + " " + std::to_string(c.shift));
         StartWithRoom();
-        frm->cmdPridaj_Click();
+        frm->Click("cmdPridaj");
         dialogs.Choices = {kDontSave};
         frm->Form_KeyDown(c.key, c.shift, -1);
         const std::string menu = c.menu;
@@ -442,23 +445,23 @@ TEST_F(UnsavedChangesTest, ShortcutsRunTheirMenuCommandsAndTheMenusShowThem) {
 
 TEST_F(UnsavedChangesTest, UndoAndRedoSetTheFlagAndUndoBackToTheSavedLevelClearsIt) {
     StartWithRoom();
-    frm->cmdPridaj_Click();
-    frm->mnuUndo_Click();
+    frm->Click("cmdPridaj");
+    frm->Click("mnuUndo");
     EXPECT_FALSE(frm->Modified());
     EXPECT_EQ(window.Caption, "room.vem - " + kTitle);
-    frm->mnuRedo_Click();
+    frm->Click("mnuRedo");
     EXPECT_TRUE(frm->Modified());
 
     // Saved with two buffers: the undo to one is a change, the redo is not.
-    frm->mnuUlozit_Click();
-    frm->mnuUndo_Click();
+    frm->Click("mnuUlozit");
+    frm->Click("mnuUndo");
     EXPECT_TRUE(frm->Modified());
-    frm->mnuRedo_Click();
+    frm->Click("mnuRedo");
     EXPECT_FALSE(frm->Modified());
 
     // New starts a history of its own.
     dialogs.Choices = {kDontSave};
-    frm->mnuNovy_Click();
+    frm->Click("mnuNovy");
     EXPECT_FALSE(ed().history.CanUndo());
 }
 

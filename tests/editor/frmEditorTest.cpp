@@ -5,6 +5,11 @@
 //
 // Sections, each after a "// ---- name" line: the fakes; start-up and
 // unload; resize; Load and Save; Compile; the Edit menu, the keys and Play.
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+
 #include "editor/frmEditor.h"
 
 #include "editor/modCompile.h"
@@ -41,7 +46,7 @@ TEST_F(FrmEditorTest, MissingLibraryStartsWithThreeEmptySlotsAndUnloadWritesThem
     EXPECT_EQ(ed().Header.Ambient, 0x00FFFFFFu);
     EXPECT_EQ(ed().PreviewCamera.Z, -1.0f);
 
-    frm->cmdKoniec_Click();
+    frm->Click("cmdKoniec");
     EXPECT_TRUE(frm->Ended());
     EXPECT_EQ(ReadTextureLibrary(Config()).Names, std::vector<std::string>(3));
 }
@@ -222,18 +227,18 @@ TEST_F(FrmEditorTest, AreaTooSmallForTheRulesLeavesTheControlsAsTheyWere) {
 
 TEST_F(FrmEditorTest, SaveThenLoadRestoresTheLevelAndKeepsTheSelection) {
     Start();
-    frm->cmdPridaj_Click();
+    frm->Click("cmdPridaj");
     ed().Buffers[1].Vertex[2].X = 7.5f;
     ed().NumEntities = 2;
     ed().Entities[2].Kind = 1;
     ed().Entities[2].Placement.X = -3;
     const std::string path = folder / "level.vem";
     dialogs.Answers = {path};
-    frm->mnuUlozit_Click();
+    frm->Click("mnuUlozit");
     ASSERT_TRUE(dialogs.Messages.empty()) << dialogs.Messages[0];
     const BufferRecord saved = ed().Buffers[1];
 
-    frm->cmdPridaj_Click();
+    frm->Click("cmdPridaj");
     ed().Buffers[1].Vertex[2].X = 1;
     ed().NumEntities = 0;
     // Entity 2 of the level loaded: a selection that points into it stays.
@@ -242,7 +247,7 @@ TEST_F(FrmEditorTest, SaveThenLoadRestoresTheLevelAndKeepsTheSelection) {
     ed().SelectedIndex = 2;
     dialogs.Answers = {path};
     dialogs.Choices = {kDontSave};
-    frm->mnuNahrat_Click();
+    frm->Click("mnuNahrat");
 
     EXPECT_EQ(ed().NumBuffers, 1);
     EXPECT_EQ(ed().NumEntities, 2);
@@ -262,15 +267,13 @@ TEST_F(FrmEditorTest, SaveThenLoadRestoresTheLevelAndKeepsTheSelection) {
 
 TEST_F(FrmEditorTest, ACancelledOrEmptyDialogEndsTheCommandWithNoEffect) {
     Start();
-    frm->cmdPridaj_Click();
+    frm->Click("cmdPridaj");
     frm->EditorMapPath = folder / "kept.vem";
     for (std::optional<std::string> answer : {std::optional<std::string>{}, {""}}) {
-        for (void (frmEditor::*command)() :
-             {&frmEditor::mnuNahrat_Click, &frmEditor::mnuUlozitAko_Click,
-              &frmEditor::mnuComp_Click}) {
+        for (const char* command : {"mnuNahrat", "mnuUlozitAko", "mnuComp"}) {
             dialogs.Answers = {answer};
             dialogs.Choices = {kDontSave};  // Load asks about the new buffer first
-            (frm.get()->*command)();
+            frm->Click(command);
         }
     }
     EXPECT_TRUE(dialogs.Messages.empty());
@@ -285,14 +288,14 @@ TEST_F(FrmEditorTest, ALoadThatFailsShowsTheErrorAndChangesNothing) {
     WriteBytes(folder / "short.vem", std::vector<uint8_t>(100, 0));
     fs::create_directories(folder / "folder.vem");
     Start();
-    frm->cmdPridaj_Click();
+    frm->Click("cmdPridaj");
     ed().Buffers[1].Vertex[0].Z = 2;
     frm->EditorMapPath = folder / "good.vem";
     for (const std::string name : {"missing.vem", "short.vem", "folder.vem"}) {
         dialogs.Messages.clear();
         dialogs.Answers = {folder / name};
         dialogs.Choices = {kDontSave};
-        frm->mnuNahrat_Click();
+        frm->Click("mnuNahrat");
         ASSERT_EQ(dialogs.Messages.size(), 1u) << name;
         EXPECT_NE(dialogs.Messages[0].find(name), std::string::npos) << dialogs.Messages[0];
         EXPECT_EQ(ed().NumBuffers, 1) << name;
@@ -303,9 +306,9 @@ TEST_F(FrmEditorTest, ALoadThatFailsShowsTheErrorAndChangesNothing) {
 
 TEST_F(FrmEditorTest, ASaveThatFailsShowsTheErrorAndKeepsTheLevel) {
     Start();
-    frm->cmdPridaj_Click();
+    frm->Click("cmdPridaj");
     dialogs.Answers = {folder / "no-such-folder/level.vem"};
-    frm->mnuUlozit_Click();
+    frm->Click("mnuUlozit");
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_NE(dialogs.Messages[0].find("level.vem"), std::string::npos) << dialogs.Messages[0];
     EXPECT_EQ(ed().NumBuffers, 1);
@@ -316,12 +319,12 @@ TEST_F(FrmEditorTest, ASaveThatFailsShowsTheErrorAndKeepsTheLevel) {
 
 TEST_F(FrmEditorTest, CompileShowsTheProgressBoxLineByLineAndReportsFileSaved) {
     Start();
-    frm->cmdPridaj_Click();
+    frm->Click("cmdPridaj");
     const std::string path = folder / "out.vcm";
     WriteBytes(path, {'o', 'l', 'd'});
     dialogs.Answers = {path};
     dialogs.Choices = {kReplace};
-    frm->mnuComp_Click();
+    frm->Click("mnuComp");
 
     // Saved; the new buffer took the empty slot 0 of a start with no
     // Editor.cfg, and the message says that the game will refuse the map.
@@ -338,7 +341,7 @@ TEST_F(FrmEditorTest, CompileShowsTheProgressBoxLineByLineAndReportsFileSaved) {
     EXPECT_EQ(frm->CompiledMapPath, path);
 
     dialogs.Answers = {};
-    frm->mnuComp_Click();
+    frm->Click("mnuComp");
     EXPECT_EQ(dialogs.Calls.back().FileName, path);
 }
 
@@ -348,7 +351,7 @@ TEST_F(FrmEditorTest, ARefusedCompileSaysNotFinishedAndKeepsTheOldFile) {
     WriteBytes(path, {'o', 'l', 'd'});
     dialogs.Answers = {path};
     dialogs.Choices = {kReplace};
-    frm->mnuComp_Click();
+    frm->Click("mnuComp");
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_EQ(dialogs.Messages[0].rfind("Compiling Not Finished !", 0), 0u) << dialogs.Messages[0];
     EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
@@ -357,27 +360,27 @@ TEST_F(FrmEditorTest, ARefusedCompileSaysNotFinishedAndKeepsTheOldFile) {
 
 TEST_F(FrmEditorTest, EventsDuringACompileAreHeldOffAndTheCloseWaitsForItsEnd) {
     Start();
-    frm->cmdPridaj_Click();
+    frm->Click("cmdPridaj");
     // Stored coordinates that a preview rebuild would not reproduce.
     BufferRecord& b = ed().Buffers[1];
     b.FixedMapping = 1;
     b.U = {0.25f, 0.5f, 0.75f, 1.0f};
     b.V = {0.125f, 0.375f, 0.625f, 0.875f};
     dialogs.Answers = {folder / "quiet.vcm"};
-    frm->mnuComp_Click();
+    frm->Click("mnuComp");
 
     int asked = int(dialogs.Calls.size());
     window.OnDoEvents = [&] {
         frm->Form_Paint();
-        frm->cmdPridaj_Click();
-        frm->mnuUlozit_Click();
+        frm->Click("cmdPridaj");
+        frm->Click("mnuUlozit");
         frm->pic2D_MouseDown(0, 2, 100, 100);
         frm->pic2D_MouseUp(0, 2);
-        frm->cmdKoniec_Click();
+        frm->Click("cmdKoniec");
     };
     dialogs.Answers = {folder / "busy.vcm"};
     dialogs.Choices = {kDontSave};
-    frm->mnuComp_Click();
+    frm->Click("mnuComp");
 
     EXPECT_EQ(int(dialogs.Calls.size()), asked + 1) << "a command asked for a file mid-compile";
     EXPECT_EQ(ed().NumBuffers, 1);
@@ -400,10 +403,10 @@ TEST_F(FrmEditorTest, UndoAndRedoNameTheirStepAndAreGreyedWhenThereIsNone) {
     EXPECT_FALSE(menu("mnuUndo").Enabled);
     EXPECT_FALSE(menu("mnuRedo").Enabled);
 
-    frm->cmdPridaj_Click();
+    frm->Click("cmdPridaj");
     EXPECT_EQ(menu("mnuUndo").Caption, "Undo Add Buffer");
     EXPECT_TRUE(menu("mnuUndo").Enabled);
-    frm->mnuUndo_Click();
+    frm->Click("mnuUndo");
     EXPECT_EQ(ed().NumBuffers, 0);
     EXPECT_FALSE(menu("mnuUndo").Enabled);
     EXPECT_EQ(menu("mnuRedo").Caption, "Redo Add Buffer");
@@ -412,7 +415,7 @@ TEST_F(FrmEditorTest, UndoAndRedoNameTheirStepAndAreGreyedWhenThereIsNone) {
 
 TEST_F(FrmEditorTest, TheKeysRunTheirMenuCommands) {
     Start();
-    frm->cmdPridaj_Click();
+    frm->Click("cmdPridaj");
     ed().SelectedIndex = 1;
     struct Case {
         int key, shift;
@@ -437,6 +440,88 @@ TEST_F(FrmEditorTest, TheKeysRunTheirMenuCommands) {
     }
 }
 
+TEST(EditorCommands, KeysTextReadsAsTheChordsTheWindowDelivers) {
+    struct Case {
+        const char* text;
+        std::optional<KeyChord> chord;
+    };
+    const Case cases[] = {
+        {"Ctrl+Shift+Z", KeyChord{'Z', kCtrlKey | kShiftKey}},
+        {"ctrl+z", KeyChord{'Z', kCtrlKey}},
+        {"shift+CTRL+s", KeyChord{'S', kCtrlKey | kShiftKey}},
+        {"p", KeyChord{'P', 0}},
+        {"7", KeyChord{'7', 0}},
+        {"Delete", KeyChord{VK_DELETE, 0}},
+        {"home", KeyChord{VK_HOME, 0}},
+        {"F5", KeyChord{VK_F5, 0}},
+        {"f12", KeyChord{VK_F12, 0}},
+        {"Up", KeyChord{VK_UP, 0}},
+        {"Ctrl", KeyChord{VK_CONTROL, 0}},
+        {"", std::nullopt},
+        {"Ctrl+", std::nullopt},
+        {"F13", std::nullopt},
+        {"F0", std::nullopt},
+        {"Hyper+Z", std::nullopt},
+        {"pp", std::nullopt},
+        {"Ctrl+Z+Y", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::optional<KeyChord> got = ParseKeys(c.text);
+        ASSERT_EQ(got.has_value(), c.chord.has_value());
+        if (got) {
+            EXPECT_EQ(*got, *c.chord);
+        }
+    }
+    // Every chord of the table reads, and each runs one command only.
+    std::set<std::pair<int, int>> seen;
+    for (const EditorCommand& command : frmEditor::Commands()) {
+        std::string keys = command.Keys;
+        for (size_t start = 0; start < keys.size();) {
+            size_t end = std::min(keys.find(", ", start), keys.size());
+            std::optional<KeyChord> chord = ParseKeys(keys.substr(start, end - start));
+            ASSERT_TRUE(chord) << command.Name << ": " << keys;
+            EXPECT_TRUE(seen.insert({chord->Key, chord->Shift}).second) << keys;
+            start = end + 2;
+        }
+        if (*command.Keys) {
+            EXPECT_TRUE(command.Handler) << command.Name;
+        }
+    }
+}
+
+TEST_F(FrmEditorTest, TheMenusAndButtonsAreTheCommandsTable) {
+    const FormLayout layout = frmEditor::Layout();
+    std::vector<std::string> items;
+    for (const MenuLayout& menu : layout.Menus) {
+        for (const MenuLayout& item : menu.Items)
+            items.push_back(menu.Name + "/" + item.Name + "/" + item.Caption);
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{
+                         "mnuSubory/mnuNovy/New", "mnuSubory/mnuNahrat/Load",
+                         "mnuSubory/mnuRecent/Recent", "mnuSubory/mnuUlozit/Save",
+                         "mnuSubory/mnuUlozitAko/Save As", "mnuSubory/mnuComp/Compile",
+                         "mnuSubory/mnuPlay/Play", "mnuSubory/nic/-", "mnuSubory/mnuKoniec/Quit",
+                         "mnuEdit/mnuUndo/Undo", "mnuEdit/mnuRedo/Redo", "mnuEdit/nicEdit1/-",
+                         "mnuEdit/mnuDelete/Delete", "mnuEdit/mnuDuplicate/Duplicate",
+                         "mnuEdit/nicEdit2/-", "mnuEdit/mnuAddStart/Add Player Start",
+                         "mnuEdit/mnuAddEnemy/Add Enemy", "mnuView/mnuFit/Fit Level"}));
+    std::map<std::string, std::string> buttons;
+    for (const ControlLayout& c : layout.Controls) {
+        if (c.Kind == ControlKind::kCommandButton)
+            buttons[c.Name] = c.Caption;
+    }
+    EXPECT_EQ(buttons, (std::map<std::string, std::string>{{"cmdCTex", "Change Texture"},
+                                                           {"cmdDel", "Delete Texture"},
+                                                           {"cmdKoniec", "Koniec"},
+                                                           {"cmdPridaj", "Add Buffer"},
+                                                           {"cmdSDown", "Scroll Down"},
+                                                           {"cmdSUp", "Scroll Up"}}));
+    // A click by caption finds the same command as by name.
+    EXPECT_EQ(frmEditor::FindCommand("Fit Level", true), frmEditor::FindCommand("mnuFit"));
+    EXPECT_EQ(frmEditor::FindCommand("Fit Level"), nullptr);
+}
+
 TEST_F(FrmEditorTest, PAndEPlaceEntitiesOnlyOverAView) {
     Start();
     frm->pic2D_MouseMove(0, 0, 50, 50);
@@ -457,7 +542,7 @@ TEST_F(FrmEditorTest, PlayCompilesToAMapOfItsOwnAndStartsTheGameOnIt) {
     WriteBytes(folder / "Data/a.bmp", TinyBmp(10, 20, 30));
     Start();
     frm->launcher = &launcher;
-    frm->cmdPridaj_Click();
+    frm->Click("cmdPridaj");
     frm->pic2D_MouseMove(0, 0, 100, 100);
     frm->Form_KeyDown('P', 0, 0);
     frm->Form_KeyDown(VK_F5, 0, -1);
@@ -472,13 +557,13 @@ TEST_F(FrmEditorTest, PlayCompilesToAMapOfItsOwnAndStartsTheGameOnIt) {
     // The map is the level as Compile writes it.
     const std::string compiled = folder / "same.vcm";
     dialogs.Answers = {compiled};
-    frm->mnuComp_Click();
+    frm->Click("mnuComp");
     EXPECT_EQ(ReadBytes(call[1]), ReadBytes(compiled));
     EXPECT_TRUE(frm->CompiledMapPath == compiled);  // Play leaves Compile's path alone
 
     // The map's folder goes with the editor.
     dialogs.Choices = {kDontSave};
-    frm->cmdKoniec_Click();
+    frm->Click("cmdKoniec");
     EXPECT_FALSE(fs::exists(call[1]));
 }
 
@@ -488,8 +573,8 @@ TEST_F(FrmEditorTest, APlayOfAMapTheGameWouldRefuseShowsTheWarningAndStartsNothi
     FakeLauncher launcher;
     Start();
     frm->launcher = &launcher;
-    frm->cmdPridaj_Click();
-    frm->mnuPlay_Click();
+    frm->Click("cmdPridaj");
+    frm->Click("mnuPlay");
     EXPECT_TRUE(launcher.Started.empty());
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_EQ(dialogs.Messages[0].rfind(kPlayRefused, 0), 0u) << dialogs.Messages[0];
@@ -502,7 +587,7 @@ TEST_F(FrmEditorTest, APlayTheCompilerRefusesShowsWhyAndStartsNothing) {
     FakeLauncher launcher;
     Start();  // no buffers
     frm->launcher = &launcher;
-    frm->mnuPlay_Click();
+    frm->Click("mnuPlay");
     EXPECT_TRUE(launcher.Started.empty());
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_EQ(dialogs.Messages[0].rfind("Compiling Not Finished !", 0), 0u);
