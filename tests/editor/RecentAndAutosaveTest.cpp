@@ -237,7 +237,7 @@ TEST_F(UserFilesTest, ABadNoteOfTheAutosavesFileNameIsToldAndTheLevelStillOffere
         SCOPED_TRACE(c.name);
         fs::remove_all(UserFile(""));
         StartWithConfig();
-        frm->cmdPridaj_Click();
+        frm->Click("cmdPridaj");
         frm->Form_Idle(0);
         frm->Form_Idle(kAutosaveIntervalMs);
         Crash();
