@@ -44,6 +44,7 @@ run: build
 EMCC_ENV = NODE_PATH=/usr/share/nodejs
 web: deps-web
 	@$(EMCC_ENV) emcmake cmake -S . -B $(BUILD)-web -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
 		-DVIMBLO_WEB_OUTPUT_DIR=$(CURDIR)/$(BUILD)/bin/web >/dev/null
 	@$(EMCC_ENV) cmake --build $(BUILD)-web -j $(JOBS)
 
