@@ -16,8 +16,6 @@ void History::Reset(std::vector<uint8_t> level) {
     done_.clear();
     undone_.clear();
     bytes_ = 0;
-    baseId_ = nextId_++;
-    saved_ = baseId_;
 }
 
 std::vector<History::Change> History::Diff(const std::vector<uint8_t>& from,
@@ -62,7 +60,6 @@ bool History::Record(const std::string& label, std::vector<uint8_t> level) {
         return false;
     Step step;
     step.Label = label;
-    step.Id = nextId_++;
     step.Changes = Diff(present_, level);
     for (const Change& c : step.Changes)
         step.Bytes += c.Before.size() + c.After.size() + sizeof(Change);
@@ -79,7 +76,6 @@ bool History::Record(const std::string& label, std::vector<uint8_t> level) {
 
 void History::DropOldest() {
     bytes_ -= done_.front().Bytes;
-    baseId_ = done_.front().Id;
     done_.pop_front();
 }
 

@@ -2,7 +2,9 @@
 // level (as the editor map file holds it) that the step changed, before and
 // after, so undo and redo restore the level byte for byte. The history is
 // bounded by memory: when the kept steps hold more than the limit, the
-// oldest are dropped (the newest step is always kept).
+// oldest are dropped (the newest step is always kept). Whether the level
+// differs from its file is not the history's to say: LevelSnapshot compares
+// the bytes a save would write.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +22,7 @@ class History {
 
     explicit History(size_t byteLimit = kDefaultLimit) : limit_(byteLimit) {}
 
-    // A fresh history whose present state is `level` (it counts as saved).
+    // A fresh history whose present state is `level`.
     void Reset(std::vector<uint8_t> level);
     // Records the change from the present state to `level` as one step named
     // `label`, and drops every undone step. False, and nothing recorded, when
@@ -38,11 +40,6 @@ class History {
     const std::vector<uint8_t>& Redo();
     const std::vector<uint8_t>& Present() const { return present_; }
 
-    // The present state is what was last saved; Modified() is true until the
-    // history comes back to it by undo or redo.
-    void MarkSaved() { saved_ = StateId(); }
-    bool Modified() const { return saved_ != StateId(); }
-
     size_t StepCount() const { return done_.size() + undone_.size(); }
     // Changed bytes held by all kept steps.
     size_t Bytes() const { return bytes_; }
@@ -54,13 +51,11 @@ class History {
     };
     struct Step {
         std::string Label;
-        uint64_t Id = 0;  // names the state after the step
         std::vector<Change> Changes;
         size_t Bytes = 0;
     };
     static std::vector<Change> Diff(const std::vector<uint8_t>& from,
                                     const std::vector<uint8_t>& to);
-    uint64_t StateId() const { return done_.empty() ? baseId_ : done_.back().Id; }
     void DropOldest();
 
     size_t limit_;
@@ -68,7 +63,6 @@ class History {
     std::deque<Step> done_;
     std::vector<Step> undone_;
     size_t bytes_ = 0;
-    uint64_t nextId_ = 1, baseId_ = 0, saved_ = 0;
 };
 
 }  // namespace vimblo

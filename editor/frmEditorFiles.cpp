@@ -32,8 +32,6 @@ void frmEditor::NoteLevelChanges() {
 void frmEditor::LevelMatchesFile() {
     recovered_ = false;
     saved_->Take(*editor_);
-    // The history's step for the level as it is now is the saved one.
-    editor_->history.MarkSaved();
     autosaved_->Take(*editor_);
     autosaveStart_.reset();
     DiscardAutosave();

@@ -56,28 +56,6 @@ TEST(History, ALevelOfAnotherLengthIsRestoredWhole) {
     EXPECT_EQ(h.Redo(), Bytes({7}));
 }
 
-TEST(History, ModifiedUntilTheHistoryComesBackToTheSavedState) {
-    History h;
-    h.Reset(Bytes({0, 0}));
-    EXPECT_FALSE(h.Modified());
-    h.Record("A", Bytes({1, 0}));
-    EXPECT_TRUE(h.Modified());
-    h.MarkSaved();
-    EXPECT_FALSE(h.Modified());
-    h.Record("B", Bytes({1, 1}));
-    EXPECT_TRUE(h.Modified());
-    h.Undo();
-    EXPECT_FALSE(h.Modified());
-    h.Undo();
-    EXPECT_TRUE(h.Modified());
-    h.Redo();
-    EXPECT_FALSE(h.Modified());
-    // Another branch never comes back to the saved state by itself.
-    h.Undo();
-    h.Record("C", Bytes({1, 0}));
-    EXPECT_TRUE(h.Modified());
-}
-
 TEST(History, TheMemoryBoundDropsTheOldestStepsButKeepsTheNewest) {
     std::vector<uint8_t> level(1000, 0);
     History h(3000);
@@ -90,8 +68,6 @@ TEST(History, TheMemoryBoundDropsTheOldestStepsButKeepsTheNewest) {
     EXPECT_EQ(h.StepCount(), 1u);
     EXPECT_EQ(h.Undo(), std::vector<uint8_t>(1000, 49));
     EXPECT_FALSE(h.CanUndo());
-    // The saved state (the start) is gone from the history: still modified.
-    EXPECT_TRUE(h.Modified());
 }
 
 // ---- editor steps ---------------------------------------------------------

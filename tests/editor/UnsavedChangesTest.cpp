@@ -6,6 +6,7 @@
 
 #include "editor/LevelSnapshot.h"
 #include "platform/Input.h"
+#include "records/Packing.h"
 #include "tests/editor/FrmEditorRig.h"
 
 using namespace vimblo;
@@ -187,6 +188,45 @@ TEST_F(UnsavedChangesTest, SaveLoadAndNewClearTheFlag) {
     // A new level that is changed has no name yet.
     frm->Click("cmdPridaj");
     EXPECT_EQ(window.Caption, "Untitled * - " + kTitle);
+}
+
+// The bytes of a record's memory that the file does not hold: changing one
+// leaves the packed record as it was.
+template <class T>
+std::vector<size_t> PaddingBytes(const T& record) {
+    std::vector<size_t> padding;
+    for (size_t k = 0; k < sizeof(T); ++k) {
+        T changed = record;
+        reinterpret_cast<unsigned char*>(&changed)[k] ^= 0xFF;
+        if (Pack(changed) == Pack(record))
+            padding.push_back(k);
+    }
+    return padding;
+}
+
+TEST_F(UnsavedChangesTest, OnlyBytesTheFileHoldsMakeALevelModified) {
+    StartWithRoom();
+    // The memory between the fields: an entity packs to 79 bytes.
+    const std::vector<size_t> entityPadding = PaddingBytes(ed().Entities[1]);
+    EXPECT_EQ(sizeof(EntityRecord) - entityPadding.size(), size_t(kEntityRecordSize));
+    auto scribble = [](auto& record, const std::vector<size_t>& at) {
+        for (size_t k : at)
+            reinterpret_cast<unsigned char*>(&record)[k] ^= 0x5A;
+    };
+    scribble(ed().Entities[1], entityPadding);
+    scribble(ed().Entities[700], entityPadding);
+    scribble(ed().Buffers[1], PaddingBytes(ed().Buffers[1]));
+    frm->pic2D_MouseMove(0, 0, 30, 30);  // any command looks again
+    EXPECT_FALSE(frm->Modified());
+    EXPECT_EQ(window.Caption, "room.vem - " + kTitle);
+
+    // A byte the file holds, even in a slot past the count, is a change.
+    ed().Entities[700].Placement.Pitch = -0.0f;
+    frm->pic2D_MouseMove(0, 0, 31, 30);
+    EXPECT_TRUE(frm->Modified());
+    ed().Entities[700].Placement.Pitch = 0.0f;
+    frm->pic2D_MouseMove(0, 0, 32, 30);
+    EXPECT_FALSE(frm->Modified());
 }
 
 TEST_F(UnsavedChangesTest, NewEmptiesTheLevelToAFreshStartAndKeepsTheLibrary) {
