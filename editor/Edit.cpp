@@ -1,5 +1,6 @@
-// Editing the level as a whole: the history of steps with undo and redo, and
-// deleting and duplicating the selection.
+// Editing the level as a whole: the history of steps with undo and redo,
+// deleting and duplicating the selection, and turning a buffer's texture.
+#include <algorithm>
 #include <memory>
 
 #include "editor/modEditor.h"
@@ -26,7 +27,7 @@ std::vector<uint8_t> Editor::LevelBytes() const {
 bool Editor::EndCommand(const char* step) {
     const std::string label = !namedStep_.empty() ? namedStep_ : step ? step : "";
     namedStep_.clear();
-    return !label.empty() && history.Record(label, LevelBytes());
+    return !label.empty() && history.Record(label, HistoryState());
 }
 
 void Editor::EndDrag() {
@@ -38,15 +39,31 @@ void Editor::EndDrag() {
     EndCommand();
 }
 
+std::vector<uint8_t> Editor::HistoryState() const {
+    std::vector<uint8_t> state = LevelBytes();
+    const std::vector<uint8_t> library = SerializeTextureLibrary(Library());
+    state.insert(state.end(), library.begin(), library.end());
+    return state;
+}
+
 void Editor::ResetHistory() {
     dragStep_.clear();
     namedStep_.clear();
-    history.Reset(LevelBytes());
+    history.Reset(HistoryState());
 }
 
-void Editor::RestoreLevel(const std::vector<uint8_t>& level) {
-    auto map = std::make_unique<EditorMap>(ParseEditorMap(level.data(), level.size(), "history"));
+void Editor::RestoreLevel(const std::vector<uint8_t>& state) {
+    // The level as its file holds it, then the library's names.
+    const size_t level = std::min(state.size(), kEditorMapSize);
+    auto map = std::make_unique<EditorMap>(ParseEditorMap(state.data(), level, "history"));
+    const TextureLibrary library =
+        ParseTextureLibrary(state.data() + level, state.size() - level, "history");
     TakeLevel(*map);
+    if (library.Names != TextureNames) {
+        TakeLibraryNames(library.Names);
+        if (LibraryChanged)
+            LibraryChanged();
+    }
     // A selection that the step took away is dropped.
     const int16_t count = SelectedKind.empty() ? NumBuffers : NumEntities;
     if (SelectedIndex > count) {
@@ -158,6 +175,17 @@ void Editor::DuplicateSelected() {
     SelectedIndex = slot;
     RedrawAll();
     NameStep("Duplicate Buffer");
+}
+
+void Editor::RotateTexture() {
+    if (!SelectedKind.empty() || SelectedIndex <= 0 || SelectedIndex > NumBuffers)
+        return;
+    // The texture follows the corner order: each corner takes the place of
+    // the one before it, so the bitmap turns a quarter on the same quad.
+    BufferRecord& b = Buffers[size_t(SelectedIndex)];
+    std::rotate(b.Vertex.begin(), b.Vertex.begin() + 1, b.Vertex.end());
+    UpdateBufferCentre(SelectedIndex);
+    RedrawAll();
 }
 
 }  // namespace vimblo

@@ -39,10 +39,13 @@ class RecentFiles {
 
 // Every two minutes while the level holds changes that neither a save nor
 // an autosave wrote, the level goes to autosave.vem in the configuration
-// folder, its own file's path beside it in autosave.txt.
+// folder, its own file's path beside it in autosave.txt, and the texture
+// library it was drawn with (kept up to date while the autosave is there)
+// in autosave.cfg.
 constexpr uint32_t kAutosaveIntervalMs = 2 * 60 * 1000;
 constexpr const char* kAutosaveName = "autosave.vem";
 constexpr const char* kAutosavePathName = "autosave.txt";
+constexpr const char* kAutosaveLibraryName = "autosave.cfg";
 constexpr const char* kRecentName = "recent.txt";
 // The largest recent.txt and autosave.txt read: kMaxFiles paths of the
 // longest a path can be, and one. A larger file is refused, not read.

@@ -122,6 +122,12 @@ const std::vector<EditorCommand>& frmEditor::Commands() {
         {"mnuEdit", "nicEdit2", "-", "", nullptr, nullptr},
         {"mnuEdit", "mnuAddStart", "Add Player Start", "", &frmEditor::AddStartCommand, nullptr},
         {"mnuEdit", "mnuAddEnemy", "Add Enemy", "", &frmEditor::AddEnemyCommand, "Add Enemy"},
+        {"mnuEdit", "nicEdit3", "-", "", nullptr, nullptr},
+        // The model names the step only when the library changed.
+        {"mnuEdit", "mnuAddTexture", "Add Texture", "Ctrl+T", &frmEditor::AddTextureCommand,
+         nullptr},
+        {"mnuEdit", "mnuRotate", "Rotate Texture", "Ctrl+R", &frmEditor::RotateTextureCommand,
+         "Rotate Texture"},
         {"mnuView", "mnuFit", "Fit Level", "Home", &frmEditor::FitCommand, nullptr},
         {"", "cmdPridaj", "Add Buffer", "", &frmEditor::AddBufferCommand, "Add Buffer"},
         {"", "cmdKoniec", "Koniec", "", &frmEditor::Form_QueryUnload, nullptr},
@@ -341,6 +347,9 @@ frmEditor::frmEditor(Vimblo3D& engine, EditorWindow& window, Dialogs& dialogs)
       recent_(std::make_unique<RecentFiles>("")) {
     editor_->dialogs = &CMD;
     editor_->pictures = pictures_.get();
+    // Every change of the library reaches Editor.cfg at once: a crash loses
+    // none, and the levels that use a slot find the bitmap it was given.
+    editor_->LibraryChanged = [this] { WriteLibrary(); };
     // The progress box shows each line at once: the window repaints after it.
     compiler_->AfterLine = [this](const std::string&) {
         window_.Refresh();
@@ -501,14 +510,8 @@ void frmEditor::Form_Unload() {
         unloadPending_ = true;
         return;
     }
-    // A folder found read-only keeps its Editor.cfg (the user was told at start).
-    if (loaded_ && ProgramFolderWriteProblem(engine_.ProgramFolder).empty()) {
-        try {
-            WriteTextureLibrary(ConfigPath(), editor_->Library());
-        } catch (const std::exception& e) {
-            CMD.MessageBox(e.what());
-        }
-    }
+    if (loaded_)
+        WriteLibrary();
     // A clean end leaves nothing to recover: the user saved or said not to.
     if (loaded_)
         DiscardAutosave();
@@ -519,6 +522,18 @@ void frmEditor::Form_Unload() {
         fs::remove_all(playFolder_, ec);
     }
     ended_ = true;
+}
+
+void frmEditor::WriteLibrary() {
+    // A folder found read-only keeps its Editor.cfg (the user was told at start).
+    if (ProgramFolderWriteProblem(engine_.ProgramFolder).empty()) {
+        try {
+            WriteTextureLibrary(ConfigPath(), editor_->Library());
+        } catch (const std::exception& e) {
+            CMD.MessageBox(e.what());
+        }
+    }
+    KeepAutosavedLibrary();
 }
 
 // [SECTION] Changes
@@ -619,7 +634,8 @@ bool frmEditor::RunCompile(const std::string& path, bool tellDone) {
 }
 
 void frmEditor::CompileCommand() {
-    std::optional<std::string> chosen = ChooseSavePath(kCompiledMapFilter, ".vcm", CompiledMapPath);
+    std::optional<std::string> chosen = ChooseSavePath(kCompiledMapFilter, ".vcm", CompiledMapPath,
+                                                       kCompileTitle, OfferedMapName());
     if (!chosen)
         return;
     CompiledMapPath = *chosen;
@@ -759,6 +775,14 @@ void frmEditor::ChangeTextureCommand() {
 
 void frmEditor::DeleteTextureCommand() {
     editor_->DeleteTexture();
+}
+
+void frmEditor::AddTextureCommand() {
+    editor_->AddTexture();
+}
+
+void frmEditor::RotateTextureCommand() {
+    editor_->RotateTexture();
 }
 
 const DisplayList& frmEditor::pic2DList(int index) const {

@@ -33,6 +33,7 @@ constexpr const char* kEditorCaption = "Vimblo Editor - Quenstra";
 constexpr const char* kEditorConfigName = "Editor.cfg";
 constexpr const char* kEditorMapFilter = "Vimblo Editor Map (*.vem)|*.vem|All Files (*.*)|*.*";
 constexpr const char* kCompiledMapFilter = "Vimblo Compiled Map (*.vcm)|*.vcm|All Files (*.*)|*.*";
+constexpr const char* kCompileTitle = "Compile Map";
 constexpr const char* kCompileDone = "File Saved !";
 constexpr const char* kCompileFailed = "Compiling Not Finished !";
 constexpr const char* kPlayRefused = "The game would not load this map, so it was not started:";
@@ -255,7 +256,13 @@ class frmEditor {
     void ScrollDownCommand();
     void ChangeTextureCommand();
     void DeleteTextureCommand();
+    void AddTextureCommand();
+    void RotateTextureCommand();
     std::string ConfigPath() const;
+    // Writes "Editor.cfg" (atomically) from the library as it is now, and
+    // the autosave's copy of it when there is an autosave; a failure is told.
+    void WriteLibrary();
+    void KeepAutosavedLibrary();
     // The compile with its progress box; a refusal (and with tellDone, the
     // success) is told in a message box before the box goes.
     bool RunCompile(const std::string& path, bool tellDone);
@@ -286,8 +293,14 @@ class frmEditor {
     // The save dialog until the user picks a name or cancels: a bare name
     // gets `extension`, and an existing file other than `current` is only
     // taken when the user agrees to replace it.
+    // `title` is the dialog's; it starts with `offered`, or `current` when
+    // that is empty.
     std::optional<std::string> ChooseSavePath(const char* filter, const char* extension,
-                                              const std::string& current);
+                                              const std::string& current, const std::string& title,
+                                              const std::string& offered = "");
+    // The compiled map the compile dialog offers: the last one chosen, else
+    // the level's name with .vcm.
+    std::string OfferedMapName() const;
 
     Vimblo3D& engine_;
     EditorWindow& window_;

@@ -94,10 +94,12 @@ bool SameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::optional<std::string> frmEditor::ChooseSavePath(const char* filter, const char* extension,
-                                                     const std::string& current) {
-    std::string start = current;
+                                                     const std::string& current,
+                                                     const std::string& title,
+                                                     const std::string& offered) {
+    std::string start = offered.empty() ? current : offered;
     for (;;) {
-        std::optional<std::string> chosen = CMD.ShowSave(filter, start);
+        std::optional<std::string> chosen = CMD.ShowSave(filter, start, title);
         if (!chosen || chosen->empty())
             return std::nullopt;
         std::string path = WithExtension(*chosen, extension);
@@ -116,7 +118,8 @@ std::optional<std::string> frmEditor::ChooseSavePath(const char* filter, const c
 bool frmEditor::SaveLevel(bool askName) {
     std::string path = EditorMapPath;
     if (askName || path.empty()) {
-        std::optional<std::string> chosen = ChooseSavePath(kEditorMapFilter, ".vem", EditorMapPath);
+        std::optional<std::string> chosen =
+            ChooseSavePath(kEditorMapFilter, ".vem", EditorMapPath, "Save As");
         if (!chosen)
             return false;
         path = *chosen;
@@ -132,6 +135,14 @@ bool frmEditor::SaveLevel(bool askName) {
     editor_->lblPos = "Saved " + fs::path(path).filename().string();
     RememberFile(path);
     return true;
+}
+
+std::string frmEditor::OfferedMapName() const {
+    if (!CompiledMapPath.empty())
+        return CompiledMapPath;
+    // The level's name with .vcm, beside the level's file when it has one.
+    fs::path level = EditorMapPath.empty() ? fs::path(kUntitledLevel) : fs::path(EditorMapPath);
+    return level.replace_extension(".vcm").string();
 }
 
 void frmEditor::OpenLevel(const std::string& path) {
@@ -213,6 +224,7 @@ void frmEditor::Form_Idle(uint32_t now) {
         editor_->SaveEditorMap(UserFile(kAutosaveName));
         std::string path = EditorMapPath + "\n";
         WriteFileAtomically(UserFile(kAutosavePathName), {path.begin(), path.end()});
+        WriteTextureLibrary(UserFile(kAutosaveLibraryName), editor_->Library());
         autosaved_->Take(*editor_);
     } catch (const std::exception& e) {
         TellUserFileProblem(e.what());
@@ -225,6 +237,19 @@ void frmEditor::DiscardAutosave() {
     std::error_code ec;
     fs::remove(UserFile(kAutosaveName), ec);
     fs::remove(UserFile(kAutosavePathName), ec);
+    fs::remove(UserFile(kAutosaveLibraryName), ec);
+}
+
+void frmEditor::KeepAutosavedLibrary() {
+    const std::string autosave = UserFile(kAutosaveName);
+    std::error_code ec;
+    if (autosave.empty() || !fs::exists(autosave, ec))
+        return;
+    try {
+        WriteTextureLibrary(UserFile(kAutosaveLibraryName), editor_->Library());
+    } catch (const std::exception& e) {
+        TellUserFileProblem(e.what());
+    }
 }
 
 void frmEditor::OfferRecovery() {
@@ -271,6 +296,16 @@ void frmEditor::OfferRecovery() {
         CMD.MessageBox(std::string(e.what()) + "\n\nThe autosave cannot be recovered" +
                        (ec ? "." : "; it is kept as " + aside + "."));
         return;
+    }
+    // The slots the level used come back as they were when it was kept
+    // (the library may have been written since, or not at all).
+    if (fs::exists(UserFile(kAutosaveLibraryName), ec)) {
+        try {
+            editor_->RestoreUsedSlots(ReadTextureLibrary(UserFile(kAutosaveLibraryName)));
+        } catch (const VimbloError& e) {
+            CMD.MessageBox(std::string(e.what()) +
+                           "\n\nThe level is recovered with the texture library as it is.");
+        }
     }
     // The autosave stays until the level is saved: a second crash loses nothing.
     EditorMapPath = levelPath;

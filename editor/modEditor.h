@@ -14,7 +14,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -205,15 +207,28 @@ class Editor {
     void ScrollUp();
     void ScrollDown();
     void SelectTextureBox(int box);
+    // Change Texture on a filled slot and Delete Texture ask first: every
+    // level that uses the slot shows what it holds. Each is one step.
     void ChangeTexture();
     void DeleteTexture();
+    // A chosen bitmap into the first empty slot (growing the library as
+    // Change Texture does), which becomes the current one; a bitmap already
+    // in the library is selected where it is.
+    void AddTexture();
+    // Run after every change of the library's names: by a command, an undo
+    // or a redo (the window writes Editor.cfg).
+    std::function<void()> LibraryChanged;
+    // The slots a recovered level uses, as the library held them when the
+    // level was kept: an empty slot takes its bitmap back, and a slot that
+    // holds another is given it back only when the user agrees.
+    void RestoreUsedSlots(const TextureLibrary& kept);
 
     // ---- editing ------------------------------------------------------------
     // Every change to the level is one step of the history, named for the
     // command ("Move Vertex"); a drag is one step from press to release.
     History history;
 
-    // The level as Save writes it, and as the history keeps it.
+    // The level as Save writes it.
     std::unique_ptr<EditorMap> SavedForm() const;
     std::vector<uint8_t> LevelBytes() const;
     // The end of every command of the window: what changed since the last
@@ -222,6 +237,9 @@ class Editor {
     // nothing changed. A drag in progress is recorded at its release.
     // True when a step was recorded.
     bool EndCommand(const char* step = nullptr);
+    // What a step of the history restores: the level's bytes, then the
+    // library's names as Editor.cfg holds them.
+    std::vector<uint8_t> HistoryState() const;
     // A fresh history from the level as it is (after Load and New).
     void ResetHistory();
     // Take back or redo one step (a drag in progress ends as a step first).
@@ -233,6 +251,9 @@ class Editor {
     // Copies the selected buffer (or enemy) one unit along x and y into a new
     // slot and selects the copy.
     void DuplicateSelected();
+    // Turns the selected buffer's corners one step (vertex 1 becomes vertex
+    // 0, and so on), so that its texture turns a quarter.
+    void RotateTexture();
 
     // ---- entities ---------------------------------------------------------
     // The view whose mouse last set the grid cursor.
@@ -256,7 +277,7 @@ class Editor {
     void DrawPreviewEntities();
     // Two crossed upright quads, the preview's entity marker.
     VertexBufferHandle previewMarker_ = 0;
-    void RestoreLevel(const std::vector<uint8_t>& level);
+    void RestoreLevel(const std::vector<uint8_t>& state);
     // Copies the map's header, buffers and entities into the level's slots.
     void TakeLevel(const EditorMap& map);
     void DeleteBuffer(int16_t slot);
@@ -276,6 +297,27 @@ class Editor {
     bool SlotFilled(int slot) const;
     void ReleaseSlotGraphics(int slot);
     void GrowLibrary();
+    // A bitmap chosen in the open dialog, checked and loaded, not yet in a
+    // slot; nothing (and the reason told) when it cannot be used.
+    struct ChosenBitmap {
+        std::string Path, Name;
+        bool InData = false;  // the file of that name in Data/ is this bitmap
+        PictureHandle Picture = 0;
+        TextureHandle Texture = 0;
+    };
+    std::optional<ChosenBitmap> ChooseBitmap();
+    void DropBitmap(ChosenBitmap& b);
+    // Copies the bitmap into Data/ when it is not there and puts it into the
+    // slot; false (told, nothing changed) when the copy fails.
+    bool PutBitmap(int slot, ChosenBitmap& b);
+    // The pane and views redrawn, the step recorded, the library's change said.
+    void LibraryStepDone(const std::string& step);
+    bool SlotInLibrary(int slot);
+    // Scrolls the pane as little as needed to show the slot.
+    void ShowSlot(int slot);
+    // Names for the library's slots; slots whose name changed are loaded
+    // again from Data/.
+    void TakeLibraryNames(const std::vector<std::string>& names);
     // A message for the user: the message box when there is one, else lblPos.
     void Tell(const std::string& text);
 };

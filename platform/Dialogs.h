@@ -17,8 +17,10 @@ class Dialogs {
     // chosen path, or nothing when the user cancels.
     virtual std::optional<std::string> ShowOpen(const std::string& filter,
                                                 const std::string& fileName) = 0;
+    // `title` is the dialog's caption ("Compile Map"); "" is "Save As".
     virtual std::optional<std::string> ShowSave(const std::string& filter,
-                                                const std::string& fileName) = 0;
+                                                const std::string& fileName,
+                                                const std::string& title) = 0;
     // A message box with an OK button; returns when it is closed.
     virtual void MessageBox(const std::string& text) = 0;
     // A message box with a button for each answer; returns the index of the

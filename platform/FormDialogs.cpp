@@ -90,7 +90,8 @@ StartPlace StartingPlace(const std::string& fileName) {
 
 // The controls of the open and save dialogs; the name field and the type
 // list are drawn by the dialog itself.
-FormLayout FileDialogLayout(bool save, const std::vector<FileFilter>& filters) {
+FormLayout FileDialogLayout(bool save, const std::vector<FileFilter>& filters,
+                            const std::string& title) {
     auto control = [](const char* n, ControlKind kind, const char* caption, TwipsRect r) {
         ControlLayout c;
         c.Name = n;
@@ -101,7 +102,7 @@ FormLayout FileDialogLayout(bool save, const std::vector<FileFilter>& filters) {
     };
     FormLayout layout;
     layout.Name = save ? "SaveDialog" : "OpenDialog";
-    layout.Caption = save ? "Save As" : "Open";
+    layout.Caption = !title.empty() ? title : save ? "Save As" : "Open";
     layout.WidthTwips = Px(440);
     layout.HeightTwips = Px(300);
     layout.Controls = {
@@ -189,19 +190,21 @@ int FormDialogs::Ask(const std::string& text, const std::vector<std::string>& bu
 
 std::optional<std::string> FormDialogs::ShowOpen(const std::string& filter,
                                                  const std::string& fileName) {
-    return ShowFileDialog(false, filter, fileName);
+    return ShowFileDialog(false, filter, fileName, "");
 }
 
 std::optional<std::string> FormDialogs::ShowSave(const std::string& filter,
-                                                 const std::string& fileName) {
-    return ShowFileDialog(true, filter, fileName);
+                                                 const std::string& fileName,
+                                                 const std::string& title) {
+    return ShowFileDialog(true, filter, fileName, title);
 }
 
 std::optional<std::string> FormDialogs::ShowFileDialog(bool save, const std::string& filter,
-                                                       const std::string& fileName) {
+                                                       const std::string& fileName,
+                                                       const std::string& title) {
     const std::vector<FileFilter> filters = ParseFilter(filter);
     const StartPlace start = StartingPlace(fileName);
-    const FormLayout layout = FileDialogLayout(save, filters);
+    const FormLayout layout = FileDialogLayout(save, filters, title);
 
     Form form(pump_, layout);
     auto& dir = form.FolderListNamed("dirDialog");

@@ -323,15 +323,16 @@ class FormDialogs : public Dialogs {
     FormDialogs(SdlPump& pump, std::string title) : pump_(pump), title_(std::move(title)) {}
     std::optional<std::string> ShowOpen(const std::string& filter,
                                         const std::string& fileName) override;
-    std::optional<std::string> ShowSave(const std::string& filter,
-                                        const std::string& fileName) override;
+    std::optional<std::string> ShowSave(const std::string& filter, const std::string& fileName,
+                                        const std::string& title) override;
     void MessageBox(const std::string& text) override;
     int Ask(const std::string& text, const std::vector<std::string>& buttons, int defaultButton,
             int cancelButton) override;
 
   private:
     std::optional<std::string> ShowFileDialog(bool save, const std::string& filter,
-                                              const std::string& fileName);
+                                              const std::string& fileName,
+                                              const std::string& title);
     SdlPump& pump_;
     std::string title_;
 };

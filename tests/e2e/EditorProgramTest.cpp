@@ -399,7 +399,7 @@ TEST_F(EditorProgram, CompilesTheDemoLevelIntoAMapTheGameTakes) {
         fs::copy_file(dir_ / "shots/frmEditor.png", out, fs::copy_options::overwrite_existing);
 
     const std::string map = (dir_ / "Demo2.vcm").string();
-    FileCommand(kCompileY, "Save As", map);
+    FileCommand(kCompileY, "Compile Map", map);
     ASSERT_FALSE(FindWindow("VimbloEditorSDK").empty()) << "no message box; " << Output();
     // One line of text: "File Saved !" (a refusal adds its reason below).
     Image message = Screenshot("MessageBox");
@@ -515,7 +515,7 @@ TEST_F(EditorProgram, ALevelBuiltByMouseAndKeysAlonePlaysWithThePlayerOnItsFloor
     EditorMap saved = ReadEditorMap(level);
     EXPECT_EQ(saved.Header.BufferCount, 1);
     EXPECT_EQ(saved.Header.EntityCount, 2);
-    FileCommand(kCompileY, "Save As", map);
+    FileCommand(kCompileY, "Compile Map", map);
     ASSERT_TRUE(Appears(map)) << Output();
     Xdo("key Return");  // "File Saved !"
     Pause();

@@ -53,7 +53,8 @@ class ScriptedDialogs : public Dialogs {
         OpenAnswers.pop_front();
         return a;
     }
-    std::optional<std::string> ShowSave(const std::string&, const std::string&) override {
+    std::optional<std::string> ShowSave(const std::string&, const std::string&,
+                                        const std::string&) override {
         return std::nullopt;
     }
     void MessageBox(const std::string& text) override { Messages.push_back(text); }

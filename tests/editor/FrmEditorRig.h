@@ -76,7 +76,7 @@ class FakeDialogs : public Dialogs {
   public:
     struct Shown {
         bool Save;
-        std::string Filter, FileName;
+        std::string Filter, FileName, Title;
     };
     std::deque<std::optional<std::string>> Answers;
     std::deque<int> Choices;
@@ -100,16 +100,18 @@ class FakeDialogs : public Dialogs {
     }
 
     std::optional<std::string> ShowOpen(const std::string& f, const std::string& n) override {
-        return Answer(false, f, n);
+        return Answer(false, f, n, "");
     }
-    std::optional<std::string> ShowSave(const std::string& f, const std::string& n) override {
-        return Answer(true, f, n);
+    std::optional<std::string> ShowSave(const std::string& f, const std::string& n,
+                                        const std::string& title) override {
+        return Answer(true, f, n, title);
     }
     void MessageBox(const std::string& text) override { Messages.push_back(text); }
 
   private:
-    std::optional<std::string> Answer(bool save, const std::string& f, const std::string& n) {
-        Calls.push_back({save, f, n});
+    std::optional<std::string> Answer(bool save, const std::string& f, const std::string& n,
+                                      const std::string& title) {
+        Calls.push_back({save, f, n, title});
         if (Answers.empty())
             return std::nullopt;
         std::optional<std::string> a = Answers.front();

@@ -2,6 +2,8 @@
 // bound), then every kind of editor step undone and redone byte for byte,
 // sequences of them against a saved file, and delete and duplicate.
 #include <functional>
+#include <map>
+#include <tuple>
 
 #include "editor/History.h"
 #include "editor/frmEditor.h"
@@ -109,6 +111,10 @@ class HistoryTest : public EditorTest {
         ed->Pic2DMouseUp(v, kLeftButton);
         End();
     }
+    void Rotate() {
+        ed->RotateTexture();
+        End("mnuRotate");
+    }
     void Select(const std::string& kind, int16_t index) {
         ed->SelectedKind = kind;
         ed->MoveMode = kind == "E" ? "EMove" : "";
@@ -178,25 +184,53 @@ TEST_F(HistoryTest, EveryKindOfChangeIsOneStepThatUndoAndRedoRestoreByteForByte)
              ed->DeleteSelected();
          },
          "mnuDelete"},
+        {"Rotate Texture",
+         [this] {
+             Select("", 2);
+             ed->RotateTexture();
+         },
+         "mnuRotate"},
+        // The library's steps: the names come back with the level.
+        {"Change Texture",
+         [this] {
+             ed->CurrentTexture = 1;
+             dialogs.OpenAnswers = {folder / "c.bmp"};
+             dialogs.Choices = {0};  // Replace
+             ed->ChangeTexture();
+         }},
+        {"Delete Texture",
+         [this] {
+             ed->CurrentTexture = 0;
+             dialogs.Choices = {0};  // Delete
+             ed->DeleteTexture();
+         }},
+        {"Add Texture",
+         [this] {
+             dialogs.OpenAnswers = {folder / "c.bmp"};
+             ed->AddTexture();  // into slot 2, the last: the library grows
+         }},
     };
+    WriteBytes(folder / "c.bmp", TinyBmp(3, 3, 3));
+    for (const char* name : {"a.bmp", "b.bmp"})
+        WriteBytes(folder / ("Data/" + std::string(name)), TinyBmp(1, 2, 3));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         ed = std::make_unique<Editor>(engine);
         ed->dialogs = &dialogs;
         ed->ViewWidth = {200, 200, 200};
         TwoBuffersAndEntities();
-        const std::vector<uint8_t> before = ed->LevelBytes();
+        const std::vector<uint8_t> before = ed->HistoryState();
         c.act();
         End(c.control);
-        const std::vector<uint8_t> after = ed->LevelBytes();
+        const std::vector<uint8_t> after = ed->HistoryState();
         ASSERT_NE(after, before);
         EXPECT_EQ(ed->history.StepCount(), 1u);
         EXPECT_EQ(ed->history.UndoLabel(), c.label);
         ed->Undo();
-        EXPECT_EQ(ed->LevelBytes(), before);
+        EXPECT_EQ(ed->HistoryState(), before);
         EXPECT_EQ(ed->history.RedoLabel(), c.label);
         ed->Redo();
-        EXPECT_EQ(ed->LevelBytes(), after);
+        EXPECT_EQ(ed->HistoryState(), after);
     }
 }
 
@@ -368,6 +402,67 @@ TEST_F(HistoryTest, DuplicateIntoAFullTableIsRefusedWithNothingChanged) {
     EXPECT_EQ(ed->SelectedIndex, 5);
     EXPECT_FALSE(ed->history.CanUndo());
     EXPECT_EQ(dialogs.Messages.size(), 1u);
+}
+
+std::vector<float> Coordinates(const std::array<Vector3, 4>& v) {
+    std::vector<float> c;
+    for (const Vector3& p : v)
+        c.insert(c.end(), {p.X, p.Y, p.Z});
+    return c;
+}
+
+// The texture coordinates the preview gives each corner position of buffer 1.
+std::map<std::tuple<float, float, float>, std::pair<float, float>> CornerMapping(Editor& ed,
+                                                                                 Vimblo3D& e) {
+    ed.BuildPreview();
+    std::map<std::tuple<float, float, float>, std::pair<float, float>> m;
+    for (const BufferVertex& v : e.CompiledBuffers[1].Vertex)
+        m[{v.Pos.X, v.Pos.Y, v.Pos.Z}] = {v.Tu, v.Tv};
+    return m;
+}
+
+TEST_F(HistoryTest, RotateTextureTurnsTheCornersOneStepAndTheTextureAQuarter) {
+    // A wall 8 wide and 4 high ("up" is negative z in the editor).
+    const std::array<Vector3, 4> wall = {Vector3{0, 0, 0}, Vector3{0, 0, -4}, Vector3{8, 0, -4},
+                                         Vector3{8, 0, 0}};
+    PutBuffer(1, wall);
+    PutEntity(1, kKindActor, 0, 0, 0);
+    ed->ResetHistory();
+    Select("", 1);
+    const auto before = CornerMapping(*ed, engine);
+
+    Rotate();
+    EXPECT_EQ(Coordinates(ed->Buffers[1].Vertex),
+              Coordinates({wall[1], wall[2], wall[3], wall[0]}));
+    EXPECT_EQ(ed->history.UndoLabel(), "Rotate Texture");
+    // The same four corners, each with the coordinates of its neighbour
+    // turned a quarter: one repeat per 4 units along both edges still.
+    const auto after = CornerMapping(*ed, engine);
+    ASSERT_EQ(after.size(), 4u);
+    std::vector<std::pair<float, float>> was, now;
+    for (const auto& [pos, uv] : before) {
+        ASSERT_TRUE(after.count(pos));
+        was.push_back(uv);
+        now.push_back(after.at(pos));
+    }
+    EXPECT_NE(was, now);
+    float maxU = 0, maxV = 0;
+    for (const auto& [u, v] : now)
+        maxU = std::max(maxU, u), maxV = std::max(maxV, v);
+    EXPECT_EQ(maxU, 2.0f);  // along the 8-wide edge now (it ran up the wall)
+    EXPECT_EQ(maxV, 1.0f);  // up the 4-high edge
+
+    for (int i = 0; i < 3; ++i)
+        Rotate();
+    EXPECT_EQ(Coordinates(ed->Buffers[1].Vertex), Coordinates(wall));  // four turns: as it was
+    EXPECT_EQ(ed->history.StepCount(), 4u);
+
+    // Nothing, an entity or a slot past the count selected: no step.
+    for (auto [kind, index] : {std::pair{"", 0}, {"E", 1}, {"", 7}}) {
+        Select(kind, int16_t(index));
+        Rotate();
+    }
+    EXPECT_EQ(ed->history.StepCount(), 4u);
 }
 
 }  // namespace

@@ -274,4 +274,75 @@ TEST_F(UserFilesTest, AnUnreadableAutosaveIsReportedAndKeptAside) {
     EXPECT_EQ(window.Caption, kEditorCaption);
 }
 
+// ---- the texture library beside the level ------------------------------------------
+
+TEST_F(UserFilesTest, EveryLibraryChangeReachesEditorCfgAtOnceAndACrashLosesNone) {
+    for (const char* name : {"a.bmp", "b.bmp"})
+        WriteBytes(folder / ("Data/" + std::string(name)), TinyBmp(1, 2, 3));
+    WriteBytes(folder / "new.bmp", TinyBmp(4, 5, 6));
+    WriteLibrary({"a.bmp", "b.bmp", ""});
+    StartWithConfig();
+    frm->Click("cmdPridaj");  // a buffer on slot 0
+    auto names = [this] { return ReadTextureLibrary(Config()).Names; };
+
+    ed().CurrentTexture = 0;
+    dialogs.Answers = {folder / "new.bmp"};
+    dialogs.Choices = {0};  // Replace
+    frm->Click("cmdCTex");
+    EXPECT_EQ(names(), (std::vector<std::string>{"new.bmp", "b.bmp", ""}));
+    ed().CurrentTexture = 1;
+    dialogs.Choices = {0};  // Delete
+    frm->Click("cmdDel");
+    EXPECT_EQ(names(), (std::vector<std::string>{"new.bmp", "", ""}));
+    frm->Click("mnuUndo");
+    EXPECT_EQ(names(), (std::vector<std::string>{"new.bmp", "b.bmp", ""}));
+    EXPECT_EQ(window.Menus["mnuUndo"].Caption, "Undo Change Texture");
+    // Written by rename: no temporary file is left beside it.
+    for (const auto& e : fs::directory_iterator(folder.Path()))
+        EXPECT_EQ(e.path().filename().string().find("Editor.cfg."), std::string::npos) << e.path();
+
+    // After a crash the recovered level shows the bitmap its slot was given.
+    frm->Form_Idle(0);
+    frm->Form_Idle(kAutosaveIntervalMs);
+    Crash();
+    dialogs.Choices = {0};  // Recover
+    dialogs.Questions.clear();
+    StartWithConfig();
+    EXPECT_EQ(ed().TextureNames[0], "new.bmp");
+    EXPECT_EQ(ed().NumBuffers, 1);
+    EXPECT_EQ(dialogs.Questions.size(), 1u);  // only the recovery's
+}
+
+TEST_F(UserFilesTest, ARecoveredLevelGetsBackTheLibrarySlotsItUsed) {
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"})
+        WriteBytes(folder / ("Data/" + std::string(name)), TinyBmp(1, 2, 3));
+    WriteLibrary({"a.bmp", "b.bmp", "c.bmp", "d.bmp", ""});
+    StartWithConfig();
+    for (int16_t slot : {1, 2, 3, 4}) {
+        ed().CurrentTexture = slot;
+        frm->Click("cmdPridaj");
+    }
+    frm->Form_Idle(0);
+    frm->Form_Idle(kAutosaveIntervalMs);
+    Crash();
+    // Meanwhile the library changed under it (another editor, or a copy of
+    // the program folder that could not keep it).
+    WriteLibrary({"a.bmp", "", "x.bmp", "y.bmp", ""});
+
+    dialogs.Choices = {0, 0, 1};  // Recover; put c.bmp back; keep y.bmp
+    StartWithConfig();
+    ASSERT_EQ(dialogs.Questions.size(), 3u);
+    EXPECT_EQ(dialogs.Questions[1].Text,
+              "The recovered level used c.bmp in slot 2, which now holds x.bmp.\nPut c.bmp back in "
+              "slot 2? Every level that uses slot 2 will show the new bitmap.");
+    EXPECT_EQ(dialogs.Questions[1].Buttons, (std::vector<std::string>{"Put Back", "Keep x.bmp"}));
+    // The empty slot 1 takes b.bmp back unasked; slot 4 was empty then too.
+    const std::vector<std::string> expected = {"a.bmp", "b.bmp", "c.bmp", "y.bmp", ""};
+    EXPECT_EQ(ed().TextureNames, expected);
+    EXPECT_EQ(ReadTextureLibrary(Config()).Names, expected);
+    EXPECT_NE(ed().TexturePictures[1], 0u);
+    EXPECT_FALSE(ed().history.CanUndo());
+    EXPECT_EQ(ed().NumBuffers, 4);
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
-// The texture pane: scrolling, choosing a slot, and Change and Delete Texture
-// with the bitmap files in Data/.
+// The texture pane: scrolling, choosing a slot, and Change, Delete and Add
+// Texture with the bitmap files in Data/, their questions and their steps.
 #include <sched.h>
 #include <sys/mount.h>
 
@@ -20,11 +20,27 @@ class TexturePaneTest : public EditorTest {
         EditorTest::SetNames(std::move(names));
         ed->LoadLibraryGraphics();
     }
-    // Change Texture on `slot` with the dialog answering `path`.
-    void Change(int16_t slot, const std::string& path) {
+    // Change Texture on `slot` with the dialog answering `path` and the
+    // question, if one is asked, answered `answer` (0 Replace, 1 Cancel).
+    void Change(int16_t slot, const std::string& path, int answer = 0) {
         ed->CurrentTexture = slot;
         dialogs.OpenAnswers.push_back(path);
+        dialogs.Choices = {answer};
         ed->ChangeTexture();
+        ed->EndCommand();
+        dialogs.Choices.clear();
+    }
+    void Delete(int16_t slot, int answer = 0) {
+        ed->CurrentTexture = slot;
+        dialogs.Choices = {answer};
+        ed->DeleteTexture();
+        ed->EndCommand();
+        dialogs.Choices.clear();
+    }
+    void Add(const std::string& path) {
+        dialogs.OpenAnswers.push_back(path);
+        ed->AddTexture();
+        ed->EndCommand();
     }
     bool MarkedBox(int box) const {
         const std::vector<DrawCommand>& c = ed->picTextury[size_t(box)].Commands;
@@ -200,7 +216,7 @@ TEST_F(TexturePaneTest, DeleteTextureEmptiesTheSlotAndKeepsTheFile) {
     ed->CurrentTexture = 0;
     ed->AddBuffer();
 
-    ed->DeleteTexture();
+    Delete(0);
     EXPECT_EQ(ReadBytes(folder / "Data/a.bmp"), TinyBmp(1, 1, 1));
     EXPECT_EQ(ed->TextureNames[0], "");
     EXPECT_EQ(ed->TexturePictures[0], 0u);
@@ -209,7 +225,121 @@ TEST_F(TexturePaneTest, DeleteTextureEmptiesTheSlotAndKeepsTheFile) {
     EXPECT_EQ(ed->Buffers[1].TextureIndex, 0);  // buffers keep naming the slot
     EXPECT_EQ(ed->LibraryTop(), 2);
 
-    ed->DeleteTexture();  // an empty slot: nothing to do
+    ed->DeleteTexture();  // an empty slot: nothing to do, nothing asked
+    EXPECT_TRUE(dialogs.Messages.empty());
+    EXPECT_EQ(dialogs.Questions.size(), 1u);
+}
+
+TEST_F(TexturePaneTest, ReplacingAndDeletingAFilledSlotAskFirstAndACancelChangesNothing) {
+    WriteBytes(folder / "Data/stone.bmp", TinyBmp(1, 1, 1));
+    WriteBytes(folder / "brick.bmp", TinyBmp(2, 2, 2));
+    SetNames({"", "", "stone.bmp", ""});
+    const PictureHandle stone = ed->TexturePictures[2];
+    int written = 0;
+    ed->LibraryChanged = [&written] { ++written; };
+
+    Change(2, folder / "brick.bmp", 1);
+    ASSERT_EQ(dialogs.Questions.size(), 1u);
+    EXPECT_EQ(
+        dialogs.Questions[0],
+        "Replace stone.bmp in slot 2? Every level that uses slot 2 will show the new bitmap.");
+    Delete(2, 1);
+    ASSERT_EQ(dialogs.Questions.size(), 2u);
+    EXPECT_EQ(dialogs.Questions[1],
+              "Delete stone.bmp from slot 2? Every level that uses slot 2 "
+              "will show no bitmap there.");
+    EXPECT_EQ(ed->TextureNames[2], "stone.bmp");
+    EXPECT_EQ(ed->TexturePictures[2], stone);
+    EXPECT_FALSE(fs::exists(folder / "Data/brick.bmp"));  // nothing copied for a cancel
+    EXPECT_EQ(pictures.Live.size(), 1u);
+    EXPECT_EQ(device.LiveTextures, 1);
+    EXPECT_FALSE(ed->history.CanUndo());
+    EXPECT_EQ(written, 0);
+
+    // An empty slot is filled without a question.
+    Change(1, folder / "brick.bmp");
+    EXPECT_EQ(dialogs.Questions.size(), 2u);
+    EXPECT_EQ(ed->TextureNames[1], "brick.bmp");
+    EXPECT_EQ(written, 1);
+}
+
+TEST_F(TexturePaneTest, ChangeAndDeleteAreUndoneWithTheirBitmapsShownAgain) {
+    WriteBytes(folder / "Data/stone.bmp", TinyBmp(1, 1, 1));
+    WriteBytes(folder / "brick.bmp", TinyBmp(2, 2, 2));
+    SetNames({"stone.bmp", "", ""});
+    ed->AddBuffer();  // uses slot 0
+    ed->ResetHistory();
+    int written = 0;
+    ed->LibraryChanged = [&written] { ++written; };
+
+    Change(0, folder / "brick.bmp");
+    Delete(0);
+    EXPECT_EQ(ed->TextureNames[0], "");
+    EXPECT_EQ(ed->history.UndoLabel(), "Delete Texture");
+    ed->Undo();
+    EXPECT_EQ(ed->TextureNames[0], "brick.bmp");
+    EXPECT_NE(ed->TexturePictures[0], 0u);
+    EXPECT_EQ(ed->history.UndoLabel(), "Change Texture");
+    ed->Undo();
+    EXPECT_EQ(ed->TextureNames[0], "stone.bmp");
+    EXPECT_NE(engine.Textures[0], 0u);
+    EXPECT_EQ(ed->picTextury[0].Commands[0].kind, DrawCommand::kPicture);
+    EXPECT_EQ(ed->Buffers[1].TextureIndex, 0);
+    ed->Redo();
+    EXPECT_EQ(ed->TextureNames[0], "brick.bmp");
+    // Every change of the names is said: two commands, two undos, one redo.
+    EXPECT_EQ(written, 5);
+    // Nothing leaks: one picture and one texture for the one filled slot.
+    EXPECT_EQ(pictures.Live.size(), 1u);
+    EXPECT_EQ(device.LiveTextures, 1);
+    // A step of the level alone leaves the library and says nothing.
+    ed->AddBuffer();
+    ed->EndCommand("Add Buffer");
+    ed->Undo();
+    EXPECT_EQ(written, 5);
+}
+
+TEST_F(TexturePaneTest, AddTextureFillsTheFirstEmptySlotAndSelectsIt) {
+    WriteBytes(folder / "Data/a.bmp", TinyBmp(1, 1, 1));
+    for (const char* name : {"b.bmp", "c.bmp", "d.bmp"})
+        WriteBytes(folder / name, TinyBmp(2, 2, 2));
+    SetNames({"a.bmp", "", "a.bmp", ""});
+
+    Add(folder / "b.bmp");
+    EXPECT_EQ(ed->TextureNames[1], "b.bmp");
+    EXPECT_EQ(ed->CurrentTexture, 1);
+    EXPECT_TRUE(MarkedBox(1));
+    EXPECT_EQ(ed->LibraryTop(), 3);
+    EXPECT_EQ(ed->history.UndoLabel(), "Add Texture");
+
+    // The last slot: the library grows, and the pane scrolls to show it.
+    Add(folder / "c.bmp");
+    EXPECT_EQ(ed->TextureNames[3], "c.bmp");
+    EXPECT_EQ(ed->CurrentTexture, 3);
+    EXPECT_EQ(ed->LibraryTop(), 4);
+    EXPECT_EQ(ed->TextureNames[4], "");
+    EXPECT_EQ(ed->TextureScroll, 1);
+    EXPECT_TRUE(MarkedBox(2));
+
+    // A bitmap the library holds is selected where it is.
+    Add(folder / "Data/a.bmp");
+    EXPECT_EQ(ed->CurrentTexture, 0);
+    EXPECT_EQ(ed->LibraryTop(), 4);
+    EXPECT_EQ(ed->TextureScroll, 0);
+
+    // Undo takes the grown slot back.
+    ed->Undo();
+    EXPECT_EQ(ed->LibraryTop(), 3);
+    EXPECT_EQ(ed->TextureNames[3], "");
+    EXPECT_EQ(engine.Textures.size(), 4u);
+    EXPECT_EQ(ed->TexturePictures.size(), 4u);
+
+    // A library with no empty slot (written by hand) gets one, and one more.
+    SetNames({"a.bmp", "a.bmp", "a.bmp"});
+    Add(folder / "d.bmp");
+    EXPECT_EQ(ed->TextureNames, (std::vector<std::string>{"a.bmp", "a.bmp", "a.bmp", "d.bmp", ""}));
+    EXPECT_EQ(ed->CurrentTexture, 3);
+    EXPECT_TRUE(dialogs.Questions.empty());
     EXPECT_TRUE(dialogs.Messages.empty());
 }
 

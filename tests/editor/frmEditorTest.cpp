@@ -345,6 +345,30 @@ TEST_F(FrmEditorTest, CompileShowsTheProgressBoxLineByLineAndReportsFileSaved) {
     EXPECT_EQ(dialogs.Calls.back().FileName, path);
 }
 
+TEST_F(FrmEditorTest, TheCompileDialogIsTitledForItAndOffersTheLevelsNameWithVcm) {
+    Start();
+    struct Case {
+        std::string level, compiled, offered;
+    } cases[] = {
+        {"", "", "Untitled.vcm"},
+        {folder / "rooms/MyRoom.vem", "", folder / "rooms/MyRoom.vcm"},
+        {folder / "MyRoom.vem", folder / "maps/last.vcm", folder / "maps/last.vcm"},
+    };
+    for (const Case& c : cases) {
+        frm->EditorMapPath = c.level;
+        frm->CompiledMapPath = c.compiled;
+        dialogs.Answers = {};
+        frm->Click("mnuComp");
+        ASSERT_FALSE(dialogs.Calls.empty());
+        EXPECT_TRUE(dialogs.Calls.back().Save);
+        EXPECT_EQ(dialogs.Calls.back().Title, "Compile Map");
+        EXPECT_EQ(dialogs.Calls.back().FileName, c.offered) << c.level;
+    }
+    // Save As keeps its own title.
+    frm->Click("mnuUlozitAko");
+    EXPECT_EQ(dialogs.Calls.back().Title, "Save As");
+}
+
 TEST_F(FrmEditorTest, ARefusedCompileSaysNotFinishedAndKeepsTheOldFile) {
     Start();  // no buffers: nothing to compile
     const std::string path = folder / "out.vcm";
@@ -438,6 +462,17 @@ TEST_F(FrmEditorTest, TheKeysRunTheirMenuCommands) {
         frm->Form_KeyDown(c.key, c.shift, -1);
         EXPECT_EQ(ed().NumBuffers, c.buffers) << char(c.key) << " shift " << c.shift;
     }
+    // Ctrl+R turns the selected buffer's texture, one step of its own.
+    ed().SelectedIndex = 1;
+    const float y1 = ed().Buffers[1].Vertex[1].Y;
+    frm->Form_KeyDown('R', kCtrlKey, -1);
+    EXPECT_EQ(ed().Buffers[1].Vertex[0].Y, y1);
+    EXPECT_EQ(window.Menus["mnuUndo"].Caption, "Undo Rotate Texture");
+    // Ctrl+T asks for the bitmap to add.
+    const size_t shown = dialogs.Calls.size();
+    frm->Form_KeyDown('T', kCtrlKey, -1);
+    ASSERT_EQ(dialogs.Calls.size(), shown + 1);
+    EXPECT_EQ(dialogs.Calls.back().Filter, "Windows bitmap (*.bmp)|*.bmp|All Files (*.*)|*.*");
 }
 
 TEST(EditorCommands, KeysTextReadsAsTheChordsTheWindowDelivers) {
@@ -497,15 +532,27 @@ TEST_F(FrmEditorTest, TheMenusAndButtonsAreTheCommandsTable) {
         for (const MenuLayout& item : menu.Items)
             items.push_back(menu.Name + "/" + item.Name + "/" + item.Caption);
     }
-    EXPECT_EQ(items, (std::vector<std::string>{
-                         "mnuSubory/mnuNovy/New", "mnuSubory/mnuNahrat/Load",
-                         "mnuSubory/mnuRecent/Recent", "mnuSubory/mnuUlozit/Save",
-                         "mnuSubory/mnuUlozitAko/Save As", "mnuSubory/mnuComp/Compile",
-                         "mnuSubory/mnuPlay/Play", "mnuSubory/nic/-", "mnuSubory/mnuKoniec/Quit",
-                         "mnuEdit/mnuUndo/Undo", "mnuEdit/mnuRedo/Redo", "mnuEdit/nicEdit1/-",
-                         "mnuEdit/mnuDelete/Delete", "mnuEdit/mnuDuplicate/Duplicate",
-                         "mnuEdit/nicEdit2/-", "mnuEdit/mnuAddStart/Add Player Start",
-                         "mnuEdit/mnuAddEnemy/Add Enemy", "mnuView/mnuFit/Fit Level"}));
+    EXPECT_EQ(items, (std::vector<std::string>{"mnuSubory/mnuNovy/New",
+                                               "mnuSubory/mnuNahrat/Load",
+                                               "mnuSubory/mnuRecent/Recent",
+                                               "mnuSubory/mnuUlozit/Save",
+                                               "mnuSubory/mnuUlozitAko/Save As",
+                                               "mnuSubory/mnuComp/Compile",
+                                               "mnuSubory/mnuPlay/Play",
+                                               "mnuSubory/nic/-",
+                                               "mnuSubory/mnuKoniec/Quit",
+                                               "mnuEdit/mnuUndo/Undo",
+                                               "mnuEdit/mnuRedo/Redo",
+                                               "mnuEdit/nicEdit1/-",
+                                               "mnuEdit/mnuDelete/Delete",
+                                               "mnuEdit/mnuDuplicate/Duplicate",
+                                               "mnuEdit/nicEdit2/-",
+                                               "mnuEdit/mnuAddStart/Add Player Start",
+                                               "mnuEdit/mnuAddEnemy/Add Enemy",
+                                               "mnuEdit/nicEdit3/-",
+                                               "mnuEdit/mnuAddTexture/Add Texture",
+                                               "mnuEdit/mnuRotate/Rotate Texture",
+                                               "mnuView/mnuFit/Fit Level"}));
     std::map<std::string, std::string> buttons;
     for (const ControlLayout& c : layout.Controls) {
         if (c.Kind == ControlKind::kCommandButton)

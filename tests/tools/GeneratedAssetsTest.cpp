@@ -78,8 +78,11 @@ TEST(GeneratedBitmaps, DecodeAtTheirSizes) {
 TEST(GeneratedLibrary, ListsTheLevelTexturesThatExist) {
     TextureLibrary lib = ReadTextureLibrary((Bin() / "Editor.cfg").string());
     ASSERT_GE(lib.LibraryTop(), 4);
-    for (const std::string& name : lib.Names)
-        ExpectInData(name);
+    // The last slot is empty, as filling the last slot always leaves; the
+    // others are filled.
+    EXPECT_EQ(lib.Names.back(), "");
+    for (size_t s = 0; s + 1 < lib.Names.size(); ++s)
+        ExpectInData(lib.Names[s]);
     for (const char* wanted : {"stone.bmp", "brick.bmp", "wood.bmp", "metal.bmp", "grass.bmp"}) {
         EXPECT_NE(std::find(lib.Names.begin(), lib.Names.end(), wanted), lib.Names.end()) << wanted;
     }

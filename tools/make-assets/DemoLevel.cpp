@@ -134,6 +134,9 @@ TextureLibrary DemoLibrary() {
     TextureLibrary lib;
     for (const char* name : kLevelTextureNames)
         lib.Names.push_back(name);
+    // One empty slot at the end, as filling the last slot always leaves: Add
+    // Texture and Change Texture have a place for a new bitmap.
+    lib.Names.emplace_back();
     return lib;
 }
 

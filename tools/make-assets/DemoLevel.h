@@ -5,7 +5,8 @@
 
 namespace vimblo {
 
-// Slots 0.. of Editor.cfg: the level textures in slot order.
+// Slots 0.. of Editor.cfg: the level textures in slot order, then one empty
+// slot.
 TextureLibrary DemoLibrary();
 
 // The demo level as the editor would save it (slots 1..BufferCount, the two
