@@ -48,7 +48,8 @@ web: deps-web
 		-DVIMBLO_WEB_OUTPUT_DIR=$(CURDIR)/$(BUILD)/bin/web >/dev/null
 	@$(EMCC_ENV) cmake --build $(BUILD)-web -j $(JOBS)
 
-# The web build comes first, for the web tests (label web). Then the include
+# The web build comes first, for the web tests (label web; the site's test
+# plays it in Debian's chromium through puppeteer-core). Then the include
 # arrows and the formatting are checked. Window tests start
 # their own Xvfb (scripts/with-xvfb); render tests use SDL's offscreen driver.
 # Then the same tests, less the window ones, under the sanitizers.

@@ -1,0 +1,159 @@
+// The site of `vimblo web` in headless Chromium, served from 127.0.0.1: the
+// first frame against `vimblo render` of the start camera, walking, looking
+// through pointer lock, firing, no console error, and the page's messages for
+// a file that fails to load and for a browser without WebGL 2.
+// Usage: node web-site-test.mjs NODE_DIR WORK_DIR
+//   WORK_DIR holds site/ (the demo's site), broken/ (the same less its pack)
+//   and reference.png (vimblo render of the start camera, 800 x 600).
+import fs from "node:fs";
+import path from "node:path";
+import { frameHold, kTimeout, launch, serve, viewport, waitStatus } from "./web-browser.mjs";
+
+const [nodeDir, work] = process.argv.slice(2);
+// A pixel matches when no channel is further than this from the reference;
+// SwiftShader and llvmpipe filter textures and cover edges slightly apart.
+const kChannelTolerance = 8;
+// The share of pixels allowed outside it: polygon edges rasterized a pixel
+// apart, the crosshair (drawn by the game, not by render) and any actor in view.
+const kMismatchShare = 0.02;
+
+let failures = 0;
+function check(ok, what) {
+  console.log((ok ? "ok: " : "FAILED: ") + what);
+  if (!ok) failures++;
+}
+
+// Per-pixel comparison of two PNGs of the same size, decoded by the browser.
+async function compare(page, a, b) {
+  return page.evaluate(async (a, b, tolerance) => {
+    const pixels = async url => {
+      const img = new Image();
+      img.src = url;
+      await img.decode();
+      const c = document.createElement("canvas");
+      c.width = img.width;
+      c.height = img.height;
+      const g = c.getContext("2d", { willReadFrequently: true });
+      g.drawImage(img, 0, 0);
+      return g.getImageData(0, 0, c.width, c.height);
+    };
+    const [p, q] = [await pixels(a), await pixels(b)];
+    if (p.width !== q.width || p.height !== q.height)
+      return { size: [p.width, p.height, q.width, q.height] };
+    let over = 0, worst = 0, sum = 0;
+    for (let i = 0; i < p.data.length; i += 4) {
+      let d = 0;
+      for (let k = 0; k < 3; k++) d = Math.max(d, Math.abs(p.data[i + k] - q.data[i + k]));
+      worst = Math.max(worst, d);
+      sum += d;
+      if (d > tolerance) over++;
+    }
+    const n = p.data.length / 4;
+    return { over: over / n, worst, mean: sum / n };
+  }, a, b, kChannelTolerance);
+}
+
+const server = await serve(work);
+const browser = await launch(nodeDir);
+try {
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
+  const errors = [];
+  page.on("console", m => { if (m.type() === "error") errors.push(m.text()); });
+  page.on("pageerror", e => errors.push(String(e)));
+  page.on("response", r => { if (r.status() >= 400) errors.push(r.status() + " " + r.url()); });
+  await page.evaluateOnNewDocument(frameHold, 2);
+  await page.goto(server.url + "/site/index.html");
+  check((await page.title()) === "Demo", "the page's title is the level's name");
+
+  // The first picture, held there, against the reference. As on the desktop,
+  // each frame shows what the pass before drew (the first frame shows the
+  // cleared buffer and the crosshair): frame 2 shows the start camera's view.
+  let s = await waitStatus(page, "s => s.frames >= 2", "the first frame");
+  const canvas = await page.$("#game");
+  const box = await canvas.boundingBox();
+  check(box.width === 800 && box.height === 600, `the picture is 800 x 600 (${box.width} x ${box.height})`);
+  const shot = await canvas.screenshot({ encoding: "base64" });
+  fs.writeFileSync(path.join(work, "first-frame.png"), Buffer.from(shot, "base64"));
+  const ref = fs.readFileSync(path.join(work, "reference.png")).toString("base64");
+  const d = await compare(page, "data:image/png;base64," + shot, "data:image/png;base64," + ref);
+  check(d.over !== undefined && d.over <= kMismatchShare,
+        `the first frame matches vimblo render of the start camera: ${(100 * (d.over ?? 1)).toFixed(2)}% ` +
+        `of pixels beyond ${kChannelTolerance} (at most ${100 * kMismatchShare}%), ` +
+        `largest difference ${d.worst}, mean ${d.mean?.toFixed(2)}`);
+  await page.evaluate(() => globalThis.vimbloRelease());
+
+  // A click takes the pointer.
+  await canvas.click();
+  s = await waitStatus(page, "s => s.pointerLocked", "pointer lock");
+  check(s.pointerLocked && !s.paused, "a click on the picture takes the pointer");
+
+  // W held for 40 frames walks.
+  const start = s;
+  await page.keyboard.down("KeyW");
+  s = await waitStatus(page, `s => s.frames >= ${start.frames + 40}`, "40 frames of W");
+  await page.keyboard.up("KeyW");
+  const walked = Math.hypot(s.x - start.x, s.y - start.y);
+  check(walked > 0.5 && s.passes > start.passes,
+        `W held for ${s.frames - start.frames} frames moves the player ${walked.toFixed(2)}`);
+
+  // Mouse motion under pointer lock turns the view.
+  const before = await waitStatus(page, `s => s.frames >= ${s.frames + 2}`, "frames");
+  for (let i = 1; i <= 10; i++) {
+    await page.mouse.move(400 + 20 * i, 300);
+    await waitStatus(page, `s => s.frames >= ${before.frames + i}`, "frames of mouse motion");
+  }
+  s = await waitStatus(page, `s => s.frames >= ${before.frames + 14}`, "frames after the motion");
+  check(s.yaw !== before.yaw, `mouse motion turns the view (yaw ${before.yaw} to ${s.yaw})`);
+
+  // Shift fires: a tracer is drawn.
+  await page.keyboard.down("ShiftLeft");
+  s = await waitStatus(page, `s => s.tracers > 0 || s.frames >= ${s.frames + 60}`, "a tracer");
+  await page.keyboard.up("ShiftLeft");
+  check(s.tracers > 0, `Shift draws a tracer (${s.tracers} shown)`);
+
+  // Giving the pointer back pauses: animation frames go on, passes do not.
+  await page.evaluate(() => document.exitPointerLock());
+  s = await waitStatus(page, "s => !s.pointerLocked && s.paused", "the pause");
+  const paused = await page.$eval("#paused", e => getComputedStyle(e).display !== "none");
+  check(s.paused && paused, "giving the pointer back pauses, and the page says so");
+  const ticks = await page.evaluate(() => globalThis.vimbloTicks);
+  await page.waitForFunction(t => globalThis.vimbloTicks >= t + 10, { polling: 50, timeout: kTimeout },
+                             ticks);
+  const still = await page.evaluate(() => globalThis.vimbloStatus);
+  check(still.passes === s.passes, `no pass runs while paused (${s.passes}, then ${still.passes})`);
+
+  check(errors.length === 0, "the console shows no error" + (errors.length ? ": " + errors.join(" | ") : ""));
+  await page.close();
+
+  // A file that fails to load, and no WebGL 2: a message in the page.
+  const cases = [
+    { what: "a missing asset pack", url: "/broken/index.html", setup: null, expect: "level.pack" },
+    { what: "no WebGL 2", url: "/site/index.html", expect: "WebGL 2",
+      setup: () => {
+        const real = HTMLCanvasElement.prototype.getContext;
+        HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+          return kind === "webgl2" ? null : real.call(this, kind, ...rest);
+        };
+      } },
+  ];
+  for (const c of cases) {
+    const p = await browser.newPage();
+    await p.setViewport(viewport);
+    if (c.setup) await p.evaluateOnNewDocument(c.setup);
+    await p.goto(server.url + c.url);
+    await p.waitForFunction(() => !!globalThis.vimbloPageError, { polling: 50, timeout: kTimeout });
+    const shown = await p.$eval("#message", e => getComputedStyle(e).display !== "none" && e.textContent);
+    check(typeof shown === "string" && shown.includes(c.expect),
+          `${c.what}: the page says "${shown}"`);
+    await p.close();
+  }
+} finally {
+  await browser.close();
+  await server.close();
+}
+if (failures) {
+  console.log(`web-site-test: ${failures} check(s) failed`);
+  process.exit(1);
+}
+console.log("web-site-test: every check passed");
