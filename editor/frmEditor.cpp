@@ -702,6 +702,7 @@ void frmEditor::Form_KeyDown(int keyCode, int shift, int view) {
     for (const EditorCommand& c : Commands()) {
         for (const KeyChord& k : Chords(c.Keys)) {
             if (k == pressed && !(shift & kAltKey)) {
+                window_.CloseMenus();
                 Run(c);
                 return;
             }

@@ -76,6 +76,8 @@ class EditorWindow {
     virtual void SetMenuItem(const std::string& name, const std::string& caption, bool enabled) {
         (void)name, (void)caption, (void)enabled;
     }
+    // Closes the open menu, if any: a key's command acts with the menu gone.
+    virtual void CloseMenus() {}
 };
 
 // Where the resizable controls go for a client area of W x H pixels.

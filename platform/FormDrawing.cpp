@@ -16,7 +16,13 @@ void Form::DrawMenus(std::vector<MenuItem>& items, bool topLevel) {
                 ImGui::Separator();
         } else if (!m.Items.empty()) {
             if (ImGui::BeginMenu(id.c_str(), m.Enabled)) {
-                DrawMenus(m.Items, false);
+                // Closing the top menu closes the submenus open from it.
+                if (topLevel && closeMenus_) {
+                    ImGui::CloseCurrentPopup();
+                } else {
+                    menuOpen_ = true;
+                    DrawMenus(m.Items, false);
+                }
                 ImGui::EndMenu();
             }
         } else if (ImGui::MenuItem(id.c_str(), m.Shortcut.empty() ? nullptr : m.Shortcut.c_str(),

@@ -141,7 +141,7 @@ void Form::HandleEvent(const SDL_Event& e) {
 // Enter and Escape click the default and cancel buttons from the key event
 // itself, also while a text box has the focus (a key tapped between two
 // frames never reaches ImGui's key state); the key also goes to the form's
-// KeyDown and to the picture box that has the focus.
+// KeyDown and, while no menu is open, to the picture box that has the focus.
 void Form::HandleKeyDown(const SDL_Event& e) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(imgui_);
@@ -150,6 +150,11 @@ void Form::HandleKeyDown(const SDL_Event& e) {
     SDL_Scancode sc = e.key.keysym.scancode;
     bool enter = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
     bool escape = sc == SDL_SCANCODE_ESCAPE;
+    // Escape closes an open menu and does nothing else.
+    if (menuOpen_ && escape) {
+        CloseMenus();
+        return;
+    }
     if (!e.key.repeat && (enter || escape)) {
         for (auto& c : controls_) {
             auto* b = dynamic_cast<CommandButton*>(c.get());
@@ -164,8 +169,10 @@ void Form::HandleKeyDown(const SDL_Event& e) {
     const SDL_Keymod m = SDL_Keymod(e.key.keysym.mod);
     const int shift = ((m & KMOD_SHIFT) ? kShiftMask : 0) | ((m & KMOD_CTRL) ? kCtrlMask : 0) |
                       ((m & KMOD_ALT) ? kAltMask : 0);
-    if (KeyDown && !typing && !e.key.repeat && !popupOpen_) {
-        PictureBox* under = PictureAt(int(mouseX_), int(mouseY_));
+    // While a menu is open the keys still reach the form, whose shortcuts
+    // close the menu and act; the mouse is the menu's, over no box.
+    if (KeyDown && !typing && !e.key.repeat && (menuOpen_ || !popupOpen_)) {
+        PictureBox* under = menuOpen_ ? nullptr : PictureAt(int(mouseX_), int(mouseY_));
         if (uint8_t vk = VirtualKeyOfScanCode(sc)) {
             pump_.Post(windowId_,
                        [h = KeyDown, vk, shift, name = under ? under->Name : std::string()] {
@@ -173,7 +180,7 @@ void Form::HandleKeyDown(const SDL_Event& e) {
                        });
         }
     }
-    if (keyFocus_ && keyFocus_->KeyDown) {
+    if (keyFocus_ && keyFocus_->KeyDown && !menuOpen_) {
         uint8_t vk = VirtualKeyOfScanCode(sc);
         if (vk) {
             pump_.Post(windowId_, [h = keyFocus_->KeyDown, vk, shift] { h(vk, shift); });

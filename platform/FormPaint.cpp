@@ -70,6 +70,7 @@ void Form::RenderFrame(bool swap) {
     if (!menus_.empty())
         flags |= ImGuiWindowFlags_MenuBar;
     ImGui::Begin(("##" + name_).c_str(), nullptr, flags);
+    menuOpen_ = false;
     if (!menus_.empty() && ImGui::BeginMenuBar()) {
         DrawMenus(menus_, true);
         ImGui::EndMenuBar();
@@ -77,6 +78,7 @@ void Form::RenderFrame(bool swap) {
     DrawControls();
     if (DrawExtra)
         DrawExtra();
+    closeMenus_ = false;
     popupOpen_ = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
     ImGui::End();
     ImGui::Render();

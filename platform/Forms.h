@@ -210,8 +210,9 @@ class Form : public GlTarget, public WindowEventSink {
     std::function<void()> Paint;               // shown or uncovered
     // A key went down in the window (not a repeat, and not one a text field
     // takes), as a virtual-key code with the shift state and the name of the
-    // picture box under the mouse ("" when none); run with the other
-    // handlers after the messages are delivered.
+    // picture box under the mouse ("" when none, and while a menu is open);
+    // run with the other handlers after the messages are delivered. Escape
+    // with a menu open only closes the menu.
     std::function<void(uint8_t keyCode, int shift, const std::string& boxUnderMouse)> KeyDown;
     // Lines to draw over the presented picture (a device window), asked for
     // at each present and capture with the client area's size.
@@ -230,6 +231,14 @@ class Form : public GlTarget, public WindowEventSink {
 
     // Draws at the next delivery of messages even if nothing changed.
     void Refresh() { dirty_ = true; }
+    // Closes the open menu, if any, at the next frame (Escape does so by
+    // itself; a window closes it before a key's command acts).
+    void CloseMenus() {
+        closeMenus_ = menuOpen_;
+        dirty_ = true;
+    }
+    // A menu of the menu bar is open (as the last frame drew it).
+    bool MenuOpen() const { return menuOpen_; }
 
     // The window system's colour of title-bar text (system colour 9),
     // 0x00BBGGRR; drawings in that system colour take it from here.
@@ -305,7 +314,9 @@ class Form : public GlTarget, public WindowEventSink {
     bool mouseDown_[3] = {false, false, false}, mouseClicked_[3] = {false, false, false};
     PictureBox* captured_ = nullptr;  // the box that got the button down
     PictureBox* keyFocus_ = nullptr;  // the box last clicked
-    bool popupOpen_ = false;          // a menu is open: the mouse is ImGui's
+    bool popupOpen_ = false;          // a menu or list is open: the mouse is ImGui's
+    bool menuOpen_ = false;           // a menu of the bar is open: so are the keys
+    bool closeMenus_ = false;         // the next frame closes the open menu
 
     std::string screenshotDir_;
     std::string firstFrameFile_;  // written after this form's first frame, then cleared

@@ -29,6 +29,7 @@ class EditorForm : public EditorWindow {
     uint32_t LoadPicture(const std::string& path) override;
     void ReleasePicture(uint32_t picture) override { form_.ReleasePicture(picture); }
     void SetMenuItem(const std::string& name, const std::string& caption, bool enabled) override;
+    void CloseMenus() override { form_.CloseMenus(); }
 
   private:
     SdlPump& pump_;

@@ -563,5 +563,33 @@ TEST_F(EditorProgram, ALevelBuiltByMouseAndKeysAlonePlaysWithThePlayerOnItsFloor
     EXPECT_EQ(WaitExit(), 0) << Output();
 }
 
+TEST_F(EditorProgram, EscapeClosesAnOpenMenuAndAShortcutClosesItAndActs) {
+    Start();
+    TakeFocus();
+    // The File menu drops over the left of view 0, which is black when shown.
+    const Box underMenu = {kView[0].Left + 4, kView[0].Top + 10, 20, 100};
+    auto menuShown = [&](const Image& im) { return Count(im, underMenu, Dark) < 100; };
+    ASSERT_FALSE(menuShown(Screenshot("frmEditor")));
+
+    Click(kFileMenuX, kFileMenuY);
+    ASSERT_TRUE(menuShown(Screenshot("frmEditor"))) << "the File menu did not open";
+    Xdo("key Escape");
+    EXPECT_FALSE(menuShown(Screenshot("frmEditor"))) << "Escape left the menu open";
+
+    // Ctrl+S with the menu open: the menu goes and Save asks for a name.
+    Click(kFileMenuX, kFileMenuY);
+    ASSERT_TRUE(menuShown(Screenshot("frmEditor")));
+    Xdo("key ctrl+s");
+    std::string box = FindWindow("Save As");
+    ASSERT_FALSE(box.empty()) << "Ctrl+S did nothing while the menu was open";
+    Screenshot("SaveDialog");
+    Xdo("key Escape");
+    ASSERT_TRUE(WindowGone("Save As"));
+    EXPECT_FALSE(menuShown(Screenshot("frmEditor"))) << "the menu stayed open after Ctrl+S";
+
+    SendClose(window_);
+    EXPECT_EQ(WaitExit(), 0) << Output();
+}
+
 }  // namespace
 }  // namespace vimblo

@@ -65,6 +65,8 @@ class FakeWindow : public EditorWindow {
     void SetMenuItem(const std::string& name, const std::string& caption, bool enabled) override {
         Menus[name] = {caption, enabled};
     }
+    int MenuCloses = 0;
+    void CloseMenus() override { ++MenuCloses; }
 
   private:
     uint32_t next_ = 500;

@@ -444,23 +444,27 @@ TEST_F(FrmEditorTest, TheKeysRunTheirMenuCommands) {
     struct Case {
         int key, shift;
         int16_t buffers;  // NumBuffers after the key
+        bool command;     // an open menu closes before it acts
     };
     const Case cases[] = {
-        {'D', 2, 2},        // Ctrl+D duplicates buffer 1 and selects the copy
-        {'Z', 2, 1},        // Ctrl+Z
-        {'Y', 2, 2},        // Ctrl+Y
-        {'Z', 2, 1},        //
-        {'Z', 3, 2},        // Ctrl+Shift+Z
-        {VK_DELETE, 0, 1},  // Delete removes the copy (selected again below)
-        {'D', 0, 1},        // a plain D is no command
-        {'Z', 0, 1},
+        {'D', 2, 2, true},        // Ctrl+D duplicates buffer 1 and selects the copy
+        {'Z', 2, 1, true},        // Ctrl+Z
+        {'Y', 2, 2, true},        // Ctrl+Y
+        {'Z', 2, 1, true},        //
+        {'Z', 3, 2, true},        // Ctrl+Shift+Z
+        {VK_DELETE, 0, 1, true},  // Delete removes the copy (selected again below)
+        {'D', 0, 1, false},       // a plain D is no command
+        {'Z', 0, 1, false},
+        {VK_CONTROL, 2, 1, false},  // the first key of a chord leaves the menu open
     };
     for (const Case& c : cases) {
         // Undo took the copy, and with it the selection.
         if (c.key == VK_DELETE)
             ed().SelectedIndex = 2;
+        const int closes = window.MenuCloses;
         frm->Form_KeyDown(c.key, c.shift, -1);
         EXPECT_EQ(ed().NumBuffers, c.buffers) << char(c.key) << " shift " << c.shift;
+        EXPECT_EQ(window.MenuCloses, closes + (c.command ? 1 : 0)) << char(c.key);
     }
     // Ctrl+R turns the selected buffer's texture, one step of its own.
     ed().SelectedIndex = 1;
