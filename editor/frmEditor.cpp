@@ -576,6 +576,18 @@ void frmEditor::LoadCommand() {
     OpenLevel(*chosen);
 }
 
+void frmEditor::OpenAtStart(const std::string& path) {
+    // The full path, as the dialogs give it: the caption, Save and the
+    // recent files name the file wherever the program runs from.
+    std::error_code ec;
+    const fs::path full = fs::absolute(path, ec);
+    const std::string level = ec ? path : full.lexically_normal().string();
+    Command([&] {
+        if (ConfirmDiscard())
+            OpenLevel(level);
+    });
+}
+
 void frmEditor::mnuRecent_Click(int index) {
     Command([&] {
         if (index < 0 || size_t(index) >= recent_->Paths().size())

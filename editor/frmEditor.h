@@ -160,6 +160,10 @@ class frmEditor {
     // the device on pic3D, the library's bitmaps. An error here (no device)
     // ends the program.
     void Form_Load();
+    // The level named on the command line, opened after the start-up as
+    // File > Load opens it (a recovered level is asked about first); a file
+    // that cannot be read is told and the editor goes on with the level it has.
+    void OpenAtStart(const std::string& path);
     void Form_Resize(int width, int height);
     void Form_Paint();
     // Writes "Editor.cfg" and releases the graphics objects; then Ended().

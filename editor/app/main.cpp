@@ -1,8 +1,15 @@
-// VimbloEditorSDK: the map editor's one window. An error at start-up (no
-// OpenGL 3.3 for the preview, say) is shown in a message box and ends the
-// program with exit code 1; errors of commands are shown and the editor goes on.
+// VimbloEditorSDK [LEVEL.vem]: the map editor's one window, on LEVEL.vem when
+// one is given. An error at start-up (no OpenGL 3.3 for the preview, say) is
+// shown in a message box and ends the program with exit code 1; errors of
+// commands are shown and the editor goes on; a bad command line is reported on
+// stderr with exit code 2.
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/CommandLine.h"
 
 #include "editor/UserFiles.h"
 #include "editor/app/EditorForm.h"
@@ -21,7 +28,7 @@ namespace {
 constexpr const char* kProgramName = "VimbloEditorSDK";
 
 // The window and the editor, alive for the whole run. Returns the exit code.
-int Run(SdlPump& pump) {
+int Run(SdlPump& pump, const EditorArguments& args) {
     GlDevice device;
     SdlCursor cursor;
     Vimblo3D engine;
@@ -43,6 +50,8 @@ int Run(SdlPump& pump) {
     editor.ConfigFolder = EditorConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
     window.Attach(editor);
     editor.Form_Load();
+    if (!args.LevelPath.empty())
+        editor.OpenAtStart(args.LevelPath);
     SdlClock clock;
     while (!editor.Ended()) {
         pump.WaitEvents(10);
@@ -55,6 +64,19 @@ int Run(SdlPump& pump) {
 }  // namespace
 }  // namespace vimblo
 
-int main() {
-    return vimblo::RunWindowProgram(vimblo::kProgramName, vimblo::Run);
+int main(int argc, char** argv) {
+    using namespace vimblo;
+    EditorArguments args;
+    // The command line alone first: --help and its mistakes need no window.
+    try {
+        args = ParseEditorArguments(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const VimbloError& e) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, e.what());
+        return 2;
+    }
+    if (args.Help) {
+        std::fputs(EditorUsage(kProgramName).c_str(), stdout);
+        return 0;
+    }
+    return RunWindowProgram(kProgramName, [&](SdlPump& pump) { return Run(pump, args); });
 }

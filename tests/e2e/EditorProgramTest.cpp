@@ -591,5 +591,28 @@ TEST_F(EditorProgram, EscapeClosesAnOpenMenuAndAShortcutClosesItAndActs) {
     EXPECT_EQ(WaitExit(), 0) << Output();
 }
 
+TEST_F(EditorProgram, ALevelOnTheCommandLineOpensAsLoadOpensItAndHelpSaysSo) {
+    const std::string help = Capture((dir_ / "VimbloEditorSDK").string() + " --help");
+    EXPECT_NE(help.find("Usage: VimbloEditorSDK [LEVEL.vem]"), std::string::npos) << help;
+    EXPECT_NE(help.find("File > Load"), std::string::npos) << help;
+    EXPECT_EQ(
+        std::system((dir_ / "VimbloEditorSDK").string().append(" --level 2>/dev/null").c_str()),
+        2 << 8);
+
+    fs::copy_file(bin_ / "Editor.cfg", dir_ / "Editor.cfg");
+    fs::copy_file(bin_ / "Demo.vem", dir_ / "Demo.vem");
+    Launch({"Demo.vem"}, {"XDG_CONFIG_HOME=" + config_.string()});
+    window_ = FindWindow("Demo.vem - " + std::string(kCaption));
+    ASSERT_FALSE(window_.empty()) << "no window captioned for Demo.vem; " << Output();
+    // The demo's buffers are outlined in the top view.
+    Image shown = Screenshot("frmEditor");
+    EXPECT_GT(Count(shown, kView[0], White), 400) << "the top view shows no level";
+    // It is the most recent file, as after File > Load.
+    SendClose(window_);
+    EXPECT_EQ(WaitExit(), 0) << Output();
+    const std::vector<uint8_t> recent = ReadWholeFile((config_ / "vimblo" / "recent.txt").string());
+    EXPECT_EQ(std::string(recent.begin(), recent.end()), (dir_ / "Demo.vem").string() + "\n");
+}
+
 }  // namespace
 }  // namespace vimblo

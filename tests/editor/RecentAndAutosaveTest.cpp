@@ -212,6 +212,30 @@ TEST_F(UserFilesTest, TheStartAfterACrashOffersTheAutosaveAndRecoverBringsItBack
     EXPECT_TRUE(dialogs.Questions.empty()) << "asked with nothing to recover";
 }
 
+// A level named on the command line after a crash: the recovered level is
+// offered first, and the named one opens only once its changes are dealt with.
+TEST_F(UserFilesTest, TheCommandLinesLevelAfterARecoveryAsksAboutTheRecoveredChanges) {
+    StartWithConfig();
+    const std::string named = SaveAs("named.vem");
+    frm->Click("cmdPridaj");
+    frm->Form_Idle(0);
+    frm->Form_Idle(kAutosaveIntervalMs);
+    Crash();
+
+    dialogs.Choices = {0, kCancel};  // Recover, then keep the recovered level
+    StartWithConfig();
+    frm->OpenAtStart(named);
+    ASSERT_EQ(dialogs.Questions.size(), 2u);
+    EXPECT_EQ(dialogs.Questions[1].Text, "Save changes to named.vem?");
+    EXPECT_EQ(ed().NumBuffers, 1);
+    EXPECT_TRUE(frm->Modified());
+
+    dialogs.Choices = {kDontSave};
+    frm->OpenAtStart(named);
+    EXPECT_EQ(ed().NumBuffers, 0);
+    EXPECT_FALSE(frm->Modified());
+}
+
 // The note of the autosave's file name is read as a small regular file; a
 // note that is not one path is told and the level is offered without a name,
 // never making the editor's start fail.

@@ -12,6 +12,7 @@
 
 #include "editor/frmEditor.h"
 
+#include "editor/CommandLine.h"
 #include "editor/modCompile.h"
 #include "editor/modEditor.h"
 #include "platform/Input.h"
@@ -302,6 +303,72 @@ TEST_F(FrmEditorTest, ALoadThatFailsShowsTheErrorAndChangesNothing) {
         EXPECT_EQ(ed().Buffers[1].Vertex[0].Z, 2) << name;
         EXPECT_EQ(frm->EditorMapPath, folder / "good.vem") << name;
     }
+}
+
+// VimbloEditorSDK LEVEL.vem: the level opens after the start-up as Load
+// opens it, under its full path; a file that cannot be read is told.
+TEST_F(FrmEditorTest, TheLevelOfTheCommandLineOpensAsLoadOpensIt) {
+    Start();
+    frm->Click("cmdPridaj");
+    frm->Click("cmdPridaj");
+    dialogs.Answers = {folder / "two.vem"};
+    frm->Click("mnuUlozit");
+    frm->Click("mnuNovy");
+    frm.reset();
+
+    Start();
+    const fs::path cwd = fs::current_path();
+    fs::current_path(folder.Path());
+    frm->OpenAtStart("two.vem");
+    fs::current_path(cwd);
+    EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Messages[0];
+    EXPECT_EQ(ed().NumBuffers, 2);
+    EXPECT_EQ(frm->EditorMapPath, folder / "two.vem");
+    EXPECT_FALSE(frm->Modified());
+    EXPECT_EQ(window.Caption, std::string("two.vem - ") + kEditorCaption);
+    EXPECT_FALSE(ed().history.CanUndo());
+    frm.reset();
+
+    // A level that does not open leaves the editor on an empty level.
+    Start();
+    frm->OpenAtStart(folder / "missing.vem");
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_NE(dialogs.Messages[0].find("missing.vem"), std::string::npos) << dialogs.Messages[0];
+    EXPECT_EQ(ed().NumBuffers, 0);
+    EXPECT_EQ(frm->EditorMapPath, "");
+    EXPECT_FALSE(frm->Ended());
+}
+
+TEST(EditorCommandLine, HelpAndOneLevelElseAnErrorThatSaysWhy) {
+    struct Case {
+        std::vector<std::string> args;
+        bool help;
+        std::string level, error;  // the error's text, "" when none
+    };
+    const Case cases[] = {
+        {{}, false, "", ""},
+        {{"Room.vem"}, false, "Room.vem", ""},
+        {{"--help"}, true, "", ""},
+        {{"-h", "Room.vem"}, true, "Room.vem", ""},
+        {{"--", "--odd.vem"}, false, "--odd.vem", ""},
+        {{"-"}, false, "-", ""},
+        {{"--level", "Room.vem"}, false, "", "unknown option --level (see --help)"},
+        {{"a.vem", "b.vem"}, false, "", "more than one level given: a.vem, b.vem"},
+        {{""}, false, "", "the level's path is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+        try {
+            const EditorArguments a = ParseEditorArguments(c.args);
+            EXPECT_EQ(c.error, "");
+            EXPECT_EQ(a.Help, c.help);
+            EXPECT_EQ(a.LevelPath, c.level);
+        } catch (const VimbloError& e) {
+            EXPECT_EQ(e.what(), c.error);
+        }
+    }
+    EXPECT_NE(EditorUsage("VimbloEditorSDK").find("Usage: VimbloEditorSDK [LEVEL.vem]\n"),
+              std::string::npos);
 }
 
 TEST_F(FrmEditorTest, ASaveThatFailsShowsTheErrorAndKeepsTheLevel) {
