@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps deps-web configure build run test bench fuzz test-sanitize format clean package web
+.PHONY: all deps deps-web configure build run test bench bench-web fuzz test-sanitize format clean package web
 
 all: build
 
@@ -16,7 +16,7 @@ REQUIRE_TESTS = OFF
 test test-sanitize: DEPS = test
 test test-sanitize: REQUIRE_TESTS = ON
 package: DEPS = package
-bench: DEPS = bench
+bench bench-web: DEPS = bench
 fuzz: DEPS = fuzz
 
 deps:
@@ -86,6 +86,12 @@ bench: deps
 	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIMBLO_BENCH=ON -DVIMBLO_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD)-bench -j $(JOBS)
 	@./scripts/run-bench $(BUILD)-bench $(if $(BENCH_BASELINE),--baseline $(BENCH_BASELINE))
+
+# The web game beside the native one on the demo map and Stress-4000: the
+# site's size, start-up to the first frame, and the frame cost in headless
+# Chromium and under Xvfb (bench/run-web-bench; figures in $(BUILD)/bench-web).
+bench-web: build web
+	@./bench/run-web-bench $(BUILD)
 
 # The relocatable archive of the program folder and the .deb (/opt/vimblo).
 package: build

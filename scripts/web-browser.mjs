@@ -35,14 +35,15 @@ export function serve(root) {
   })));
 }
 
-// Debian's chromium, headless, with a new empty profile that is removed on close.
-export async function launch(nodeDir) {
+// Debian's chromium, headless, with a new empty profile that is removed on
+// close; `extra` adds switches (the benchmark's unpaced frames).
+export async function launch(nodeDir, extra = []) {
   const require = createRequire(path.join(nodeDir, "node_modules", "x.js"));
   const puppeteer = require("puppeteer-core");
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "vimblo-chromium-"));
   const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update",
-                "--disable-sync", "--user-data-dir=" + profile];
+                "--disable-sync", "--user-data-dir=" + profile, ...extra];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
