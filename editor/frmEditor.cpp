@@ -358,11 +358,21 @@ frmEditor::frmEditor(Vimblo3D& engine, EditorWindow& window, Dialogs& dialogs)
 }
 
 frmEditor::~frmEditor() {
-    // The play-test map goes with the editor, unloaded or not.
-    if (!playFolder_.empty()) {
-        std::error_code ec;
-        fs::remove_all(playFolder_, ec);
-    }
+    // The play-test map goes with the editor, unloaded or not (the launcher
+    // may be gone by now: the unload is where a game is waited for).
+    launcher = nullptr;
+    RemovePlayFolder();
+}
+
+void frmEditor::RemovePlayFolder() {
+    if (playFolder_.empty())
+        return;
+    // A game started a moment ago opens its map first.
+    if (launcher)
+        launcher->AwaitOpened(PlayMapPath(), kPlayMapOpenLimitMs);
+    std::error_code ec;
+    fs::remove_all(playFolder_, ec);
+    playFolder_.clear();
 }
 
 std::string frmEditor::ConfigPath() const {
@@ -517,10 +527,7 @@ void frmEditor::Form_Unload() {
         DiscardAutosave();
     editor_->ReleaseGraphics();
     engine_.ReleaseDevice();
-    if (!playFolder_.empty()) {
-        std::error_code ec;
-        fs::remove_all(playFolder_, ec);
-    }
+    RemovePlayFolder();
     ended_ = true;
 }
 

@@ -192,8 +192,10 @@ class frmEditor {
     // Starts the game for Play; not owned; Play says so when there is none.
     ProgramLauncher* launcher = nullptr;
     // The map Play compiles to: in a private temporary folder made at the
-    // first Play and removed at unload.
+    // first Play and removed at unload, once every game started on it has
+    // opened it (or ended, or kPlayMapOpenLimitMs have passed).
     std::string PlayMapPath();
+    static constexpr unsigned kPlayMapOpenLimitMs = 10000;
     // A level of File > Recent, by its place in RecentPaths(); a file that
     // is gone is taken off the list with a message.
     void mnuRecent_Click(int index);
@@ -316,6 +318,7 @@ class frmEditor {
     std::unique_ptr<Editor> editor_;
     std::unique_ptr<MapCompiler> compiler_;
     std::string playFolder_;
+    void RemovePlayFolder();
     // The level as its file holds it, and as the autosave last wrote it.
     std::unique_ptr<LevelSnapshot> saved_, autosaved_;
     std::unique_ptr<RecentFiles> recent_;

@@ -25,14 +25,19 @@ using namespace vimblo::test;
 
 namespace {
 
-// Keeps the programs it was asked to start, with their arguments.
+// Keeps the programs it was asked to start, with their arguments, and the
+// files it was asked to wait for, with whether each was still there then.
 class FakeLauncher : public ProgramLauncher {
   public:
     std::vector<std::vector<std::string>> Started;
+    std::vector<std::pair<std::string, bool>> Awaited;
     void Start(const std::string& program, const std::vector<std::string>& args) override {
         std::vector<std::string> call{program};
         call.insert(call.end(), args.begin(), args.end());
         Started.push_back(call);
+    }
+    void AwaitOpened(const std::string& file, unsigned) override {
+        Awaited.push_back({file, fs::exists(file)});
     }
 };
 
@@ -679,10 +684,11 @@ TEST_F(FrmEditorTest, PlayCompilesToAMapOfItsOwnAndStartsTheGameOnIt) {
     EXPECT_EQ(ReadBytes(call[1]), ReadBytes(compiled));
     EXPECT_TRUE(frm->CompiledMapPath == compiled);  // Play leaves Compile's path alone
 
-    // The map's folder goes with the editor.
+    // The map's folder goes with the editor, once the game has opened it.
     dialogs.Choices = {kDontSave};
     frm->Click("cmdKoniec");
     EXPECT_FALSE(fs::exists(call[1]));
+    EXPECT_EQ(launcher.Awaited, (std::vector<std::pair<std::string, bool>>{{call[1], true}}));
 }
 
 TEST_F(FrmEditorTest, APlayOfAMapTheGameWouldRefuseShowsTheWarningAndStartsNothing) {
