@@ -218,6 +218,16 @@ std::string TemporaryPathFor(const std::string& path) {
     return FolderOf(path) + "/" + name;
 }
 
+std::string FolderProblem(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR
+                   ? path + ": cannot write it: the folder " + folder + " does not exist"
+                   : "";
+    return S_ISDIR(st.st_mode) ? "" : path + ": cannot write it: " + folder + " is not a folder";
+}
+
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
     WriteOps ops;
     WriteFileAtomically(path, bytes, ops);
@@ -242,8 +252,15 @@ void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
         tmp = WriterTemporaryPath(tmp);
     else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
         fd = OpenLockedTemporary(tmp, mode);
-    if (fd < 0)
+    if (fd < 0) {
+        // A folder that is not there, or is no folder, is named as such.
+        const int saved = errno;
+        const std::string problem = FolderProblem(path);
+        if (!problem.empty())
+            throw VimbloError(problem);
+        errno = saved;
         throw VimbloError(SysError(path, "cannot create a temporary file beside it"));
+    }
     // Whether `tmp` names this write's file, so that a failure removes it.
     bool named = !unnamed;
 

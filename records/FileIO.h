@@ -45,6 +45,10 @@ class WriteOps {
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, WriteOps& ops);
 
+// Why a file cannot be written at `path` because of its folder (the folder
+// does not exist, or is no folder), as a message naming both; else empty.
+std::string FolderProblem(const std::string& path);
+
 // Whether `a` and `b` are one file: the same device and inode, or the same
 // path once made absolute and normal (for a file that is not there yet).
 bool SameFileOrPath(const std::string& a, const std::string& b);

@@ -347,6 +347,33 @@ TEST(WriteFaults, EachTargetHasOneHiddenTemporaryNameBesideIt) {
     EXPECT_EQ(ta, TemporaryPathFor("/m/" + a));
 }
 
+// A write into a folder that is missing, or that is a file, says so and
+// creates nothing.
+TEST(WriteFaults, AMissingFolderIsNamed) {
+    TempDir dir;
+    dir.Write("file", "x");
+    struct Case {
+        std::string path, message;
+    } cases[] = {
+        {dir / "out/m.vcm",
+         dir / "out/m.vcm" + ": cannot write it: the folder " + dir / "out" + " does not exist"},
+        {dir / "out/deeper/m.vcm", dir / "out/deeper/m.vcm" + ": cannot write it: the folder " +
+                                       dir / "out/deeper" + " does not exist"},
+        {dir / "file/m.vcm",
+         dir / "file/m.vcm" + ": cannot write it: " + dir / "file" + " is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            WriteFileAtomically(c.path, {1, 2, 3});
+            ADD_FAILURE() << "no error";
+        } catch (const VimbloError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"file"});
+}
+
 namespace {
 
 // A 256 KiB tmpfs: room for an old editor map, not for a second one, mounted in a mount namespace

@@ -112,6 +112,9 @@ ExportArgs ParseArgs(const Args& args) {
         throw VimbloError(kUsage);
     if (!HasExtension(r.out, ".glb") && !HasExtension(r.out, ".gltf"))
         throw VimbloError(r.out + ": the output must end in .glb or .gltf");
+    // Named before a .gltf's side files would be.
+    if (const std::string problem = FolderProblem(r.out); !problem.empty())
+        throw VimbloError(problem);
     if (r.data.empty())
         r.data = ProgramFolder() + "/Data";
     return r;
