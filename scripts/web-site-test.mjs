@@ -1,10 +1,11 @@
 // The site of `vimblo web` in headless Chromium, served from 127.0.0.1: the
 // first frame against `vimblo render` of the start camera, walking, looking
-// through pointer lock, firing, no console error, and the page's messages for
-// a file that fails to load and for a browser without WebGL 2.
+// through pointer lock, firing, pausing, no console error, the picture's place
+// in windows of other shapes, and the page's messages for a file that fails to
+// load or that the game refuses, and for a browser without WebGL 2.
 // Usage: node web-site-test.mjs NODE_DIR WORK_DIR
-//   WORK_DIR holds site/ (the demo's site), broken/ (the same less its pack)
-//   and reference.png (vimblo render of the start camera, 800 x 600).
+//   WORK_DIR holds site/ (the demo's site) and reference.png (vimblo render of
+//   the start camera, 800 x 600).
 import fs from "node:fs";
 import path from "node:path";
 import { frameHold, kTimeout, launch, serve, viewport, waitStatus } from "./web-browser.mjs";
@@ -126,26 +127,71 @@ try {
   check(errors.length === 0, "the console shows no error" + (errors.length ? ": " + errors.join(" | ") : ""));
   await page.close();
 
-  // A file that fails to load, and no WebGL 2: a message in the page.
+  // The picture at the game's 4:3, as large as the window allows above the
+  // keys line, which stays in view under it: a window of the picture's own
+  // size, a wide one and a tall one.
+  for (const [width, height] of [[viewport.width, viewport.height], [1280, 720], [640, 900]]) {
+    const p = await browser.newPage();
+    await p.setViewport({ width, height, deviceScaleFactor: 1 });
+    await p.goto(server.url + "/site/index.html");
+    await waitStatus(p, "s => s.frames >= 1", "the first frame");
+    const [game, keys, text] = await p.evaluate(() => [
+      ...["game", "keys"].map(id => document.getElementById(id).getBoundingClientRect().toJSON()),
+      document.getElementById("keys").textContent.replace(/\s+/g, " ")]);
+    const fills = Math.abs(game.width - width) < 1 || Math.abs(game.height + keys.height - height) < 1;
+    const inside = game.left >= 0 && game.right <= width + 0.5 && keys.bottom <= height + 0.5;
+    check(Math.abs(game.width / game.height - 4 / 3) < 0.005 && fills && inside &&
+            keys.height > 0 && keys.top >= game.bottom - 0.5,
+          `a ${width} x ${height} window: the picture ${game.width.toFixed(1)} x ${game.height} ` +
+          `at ${game.left.toFixed(1)}, ${game.top}, the keys line under it at ${keys.top}`);
+    const named = ["W A S D", "Space", "Shift", "Esc", "mouse"].filter(k => !text.includes(k));
+    check(named.length === 0, `the keys line names the keys: "${text.trim()}"`);
+    await p.close();
+  }
+
+  // A file that fails to load, one the game refuses, and no WebGL 2: a message
+  // in the page in place of the picture. `serve` answers for one file of the site.
+  const noWebGl2 = () => {
+    const real = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return kind === "webgl2" ? null : real.call(this, kind, ...rest);
+    };
+  };
+  const missing = { status: 404, contentType: "text/plain", body: "not found" };
+  const garbage = { status: 200, contentType: "application/octet-stream", body: "not a pack" };
   const cases = [
-    { what: "a missing asset pack", url: "/broken/index.html", setup: null, expect: "level.pack" },
-    { what: "no WebGL 2", url: "/site/index.html", expect: "WebGL 2",
-      setup: () => {
-        const real = HTMLCanvasElement.prototype.getContext;
-        HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
-          return kind === "webgl2" ? null : real.call(this, kind, ...rest);
-        };
-      } },
+    { what: "a missing asset pack", file: "level.pack", serve: missing, expect: "level.pack could not be loaded (404" },
+    { what: "a missing map", file: "level.vcm", serve: missing, expect: "level.vcm could not be loaded (404" },
+    { what: "a missing game", file: "vimblo-game.wasm", serve: missing, expect: "vimblo-game.wasm could not be loaded" },
+    { what: "a missing game script", file: "vimblo-game.js", serve: missing, expect: "vimblo-game.js could not be loaded" },
+    { what: "a pack cut off by the server", file: "level.pack", expect: "level.pack could not be loaded",
+      abort: true },
+    { what: "an asset pack the game refuses", file: "level.pack", serve: garbage, expect: "level.pack: offset 0: not a site pack" },
+    { what: "a map the game refuses", file: "level.vcm", serve: garbage, expect: "level.vcm: offset 0:" },
+    { what: "no WebGL 2", setup: noWebGl2, expect: "WebGL 2" },
   ];
   for (const c of cases) {
     const p = await browser.newPage();
     await p.setViewport(viewport);
+    const logged = [];
+    p.on("pageerror", e => logged.push(String(e)));
     if (c.setup) await p.evaluateOnNewDocument(c.setup);
-    await p.goto(server.url + c.url);
+    if (c.file) {
+      await p.setRequestInterception(true);
+      p.on("request", r => {
+        if (new URL(r.url()).pathname !== "/site/" + c.file) r.continue();
+        else if (c.abort) r.abort("connectionreset");
+        else r.respond(c.serve);
+      });
+    }
+    await p.goto(server.url + "/site/index.html");
     await p.waitForFunction(() => !!globalThis.vimbloPageError, { polling: 50, timeout: kTimeout });
-    const shown = await p.$eval("#message", e => getComputedStyle(e).display !== "none" && e.textContent);
-    check(typeof shown === "string" && shown.includes(c.expect),
-          `${c.what}: the page says "${shown}"`);
+    const shown = await p.$eval("#message", e => {
+      const r = e.getBoundingClientRect();
+      return getComputedStyle(e).display !== "none" && r.width > 0 && r.height > 0 && e.textContent;
+    });
+    check(typeof shown === "string" && shown.includes(c.expect) && logged.length === 0,
+          `${c.what}: the page says "${shown}"` + (logged.length ? ", and throws " + logged.join(" | ") : ""));
     await p.close();
   }
 } finally {
