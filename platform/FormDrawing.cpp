@@ -8,6 +8,26 @@
 
 namespace vimblo {
 
+namespace {
+
+// The whole text of a control that shows only part of it, beside the mouse.
+void ShowWholeText(const std::string& text) {
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(kFontSize * 32);
+    ImGui::TextUnformatted(text.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+}
+
+// The item just drawn is hovered and goes past the clip rectangle of its
+// list, so that part of its text is hidden.
+bool HoveredAndCut() {
+    return ImGui::IsItemHovered() &&
+           ImGui::GetItemRectMax().x > ImGui::GetWindowDrawList()->GetClipRectMax().x;
+}
+
+}  // namespace
+
 void Form::DrawMenus(std::vector<MenuItem>& items, bool topLevel) {
     for (MenuItem& m : items) {
         std::string id = m.Caption + "##" + m.Name;
@@ -81,13 +101,17 @@ void Form::DrawCommandButton(CommandButton& b) {
     const float room = float(r.Width) - 2 * ImGui::GetStyle().FramePadding.x;
     const float wide = ImGui::CalcTextSize(b.Caption().c_str()).x;
     const bool shrink = wide > room && room > 0;
+    constexpr float kSmallest = 0.6f;
     if (shrink)
-        ImGui::SetWindowFontScale(std::max(0.6f, room / wide));
+        ImGui::SetWindowFontScale(std::max(kSmallest, room / wide));
     if (ImGui::Button(b.Caption().c_str(), ImVec2(float(r.Width), float(r.Height))) && b.Click) {
         pump_.Post(windowId_, b.Click);
     }
     if (shrink)
         ImGui::SetWindowFontScale(1.0f);
+    // Too wide even at the smallest size: the button shows part of it.
+    if (wide * kSmallest > room && !popupOpen_ && ImGui::IsItemHovered())
+        ShowWholeText(b.Caption());
     if (b.Default)
         ImGui::PopStyleVar();
 }
@@ -105,6 +129,7 @@ void Form::DrawLabel(Label& l) {
     // wide, after a space where there is one; a one-line label clips it.
     const float lineHeight = kFontSize + 2;
     const bool wraps = float(r.Height) >= 2 * lineHeight;
+    bool cut = false;  // some of the text is outside the label
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
@@ -127,6 +152,7 @@ void Form::DrawLabel(Label& l) {
         const char* b = text.c_str() + start;
         const char* e = text.c_str() + end;
         float tw = ImGui::CalcTextSize(b, e).x;
+        cut = cut || tw > float(r.Width) || (e > b && y + kFontSize > max.y);
         float x = min.x;
         if (l.Align == TextAlign::kCentre)
             x = min.x + (r.Width - tw) / 2;
@@ -137,6 +163,9 @@ void Form::DrawLabel(Label& l) {
         start = next;
     }
     draw->PopClipRect();
+    // The label's room stays as laid out; hovering shows what it cuts off.
+    if (cut && !popupOpen_ && ImGui::IsMouseHoveringRect(min, max))
+        ShowWholeText(text);
 }
 
 // An etched border with the caption set into its top edge.
@@ -230,6 +259,8 @@ void Form::DrawFolderList(FolderListControl& c) {
         bool clicked =
             ImGui::Selectable(text.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick);
         ImGui::PopStyleColor(2);
+        if (HoveredAndCut())
+            ShowWholeText(e.Name);
         if (clicked) {
             c.ListIndex = i;
             if (ImGui::IsMouseDoubleClicked(0)) {
@@ -254,6 +285,8 @@ void Form::DrawFileList(FileListControl& c) {
         bool clicked = ImGui::Selectable((names[size_t(i)] + "##" + std::to_string(i)).c_str(),
                                          selected, ImGuiSelectableFlags_AllowDoubleClick);
         ImGui::PopStyleColor(2);
+        if (HoveredAndCut())
+            ShowWholeText(names[size_t(i)]);
         if (clicked) {
             c.List.Select(i);
             if (c.Click)

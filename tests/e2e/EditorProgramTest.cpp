@@ -299,6 +299,13 @@ TEST_F(EditorProgram, AddSelectDragThenSaveAndLoadThroughTheDialogs) {
 TEST_F(EditorProgram, TheCloseBoxAsksBeforeUnsavedWorkIsLostAndSaveTakesABareName) {
     Start();
     Image empty = Screenshot("frmEditor");
+    // Over lblPos, a tip with its whole text shows beside the mouse (into
+    // view 0) only when the label cannot show all of it.
+    constexpr int kLabelX = 50, kLabelY = 16 + kMenu + 8;
+    const Box tip = {kView[0].Left + 5, kLabelY + 3, 40, 6};
+    MoveTo(kLabelX, kLabelY);
+    Pause();
+    EXPECT_EQ(Count(Screenshot("frmEditor"), tip, White), 0) << "a tip for a label that fits";
     const int o = ViewPixel(0), f = ViewPixel(5);
     const Box square = {kView[0].Left + o - 1, kView[0].Top + o - 1, f - o + 3, f - o + 3};
     Click(kAddX, kAddY);
@@ -330,6 +337,10 @@ TEST_F(EditorProgram, TheCloseBoxAsksBeforeUnsavedWorkIsLostAndSaveTakesABareNam
     ASSERT_TRUE(fs::exists(dir_ / "MyRoom.vem")) << Output();
     EXPECT_FALSE(fs::exists(dir_ / "MyRoom"));
     EXPECT_EQ(ReadEditorMap((dir_ / "MyRoom.vem").string()).Header.BufferCount, 1);
+    // "Saved MyRoom.vem" is wider than the label: hovering shows all of it.
+    MoveTo(kLabelX + 5, kLabelY);
+    Pause();
+    EXPECT_GT(Count(Screenshot("frmEditor"), tip, White), 40 * 6 / 2) << "no tip with the text";
 
     // File > Quit with nothing unsaved ends the editor without a question.
     MenuCommand(kQuitY);
