@@ -1,6 +1,4 @@
 // [SECTION] The region a quad can be found from: its box, for the index
-// [SECTION] Preparing a quad's test
-// [SECTION] Search boxes: the axis-square prism tests as thresholds
 // [SECTION] Building the grid, in steps
 // [SECTION] Finding a point's cell: inline, in the header
 #include "game/QuadIndex.h"
@@ -11,7 +9,7 @@
 #include <limits>
 #include <numeric>
 
-#include "engine/Matrix.h"
+#include "game/DistanceBounds.h"
 
 namespace vimblo {
 
@@ -123,8 +121,8 @@ Region RegionBox(const CompiledBuffer& q, const QuadTest& t, Real bound, Box& bo
     // The computed distance differs from |N . P + D| / |N| by the float
     // roundings of D, T, the foot's coordinates (all under 2^-24 of their
     // size) and of the distance itself: far less than this margin.
-    Real half =
-        std::sqrt(Real(t.LengthSquared)) * (10 + 1e-3L + 1e-5L * bound) + AbsDot(n, c0) * 0x1p-22L;
+    Real half = std::sqrt(Real(t.LengthSquared)) * (Real(kSearchRadius) + 1e-3L + 1e-5L * bound) +
+                AbsDot(n, c0) * 0x1p-22L;
     h[4] = HalfSpace{n, Dot(n, c0) + half};
     h[5] = HalfSpace{Scale(n, -1), -Dot(n, c0) + half};
     if (!PrismClosesInPlane(normals, n))
@@ -211,130 +209,6 @@ bool QuadRegion(const CompiledBuffer& q, const QuadTest& t, Box& box) {
 
 }  // namespace
 
-// [SECTION] Preparing a quad's test
-
-TestPlane PlaneThrough(const Vector3& n, const Vector3& a) {
-    return TestPlane{n.X, n.Y, n.Z, PlaneOffsetOf(n, a)};
-}
-
-QuadTest PrepareQuad(const CompiledBuffer& q) {
-    const Vector3& c0 = q.Corner[0];
-    const Vector3& c2 = q.Corner[2];
-    const Vector3 e01 = Vec3Subtract(c0, q.Corner[1]), e03 = Vec3Subtract(c0, q.Corner[3]);
-    const Vector3 n = Vec3Cross(e01, e03);
-    QuadTest t;
-    t.Prism = {PlaneThrough(e01, c0), PlaneThrough(e03, c0),
-               PlaneThrough(Vec3Subtract(c2, q.Corner[1]), c2),
-               PlaneThrough(Vec3Subtract(c2, q.Corner[3]), c2)};
-    t.Face = PlaneThrough(n, c0);
-    t.LengthSquared = LengthSquaredOf(n);
-    if (t.LengthSquared > 0)
-        t.InverseLength = 1 / std::sqrt(t.LengthSquared);
-    return t;
-}
-
-// [SECTION] Search boxes
-
-namespace {
-
-// Floats in order as integers: a step of one is the next float.
-int64_t FloatOrder(float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits & 0x80000000u ? -int64_t(bits & 0x7FFFFFFFu) : int64_t(bits);
-}
-float FloatAtOrder(int64_t order) {
-    uint32_t bits = order < 0 ? 0x80000000u | uint32_t(-order) : uint32_t(order);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
-// The floats x at which a plane with the single coefficient c on its axis
-// passes: float(c x + s) <= 0, a half-line since the rounded value is
-// monotone in x. As [lo, hi]; lo > hi when none passes.
-void PassingInterval(double c, double s, float& lo, float& hi) {
-    const float inf = std::numeric_limits<float>::infinity();
-    const float top = std::numeric_limits<float>::max();
-    auto passes = [&](float x) { return float(c * double(x) + s) <= 0; };
-    // With c > 0 the low end passes, with c < 0 the high end.
-    const bool rising = c > 0;
-    const float from = rising ? -top : top, to = rising ? top : -top;
-    if (!passes(from)) {
-        lo = inf;
-        hi = -inf;
-        return;
-    }
-    if (passes(to)) {
-        lo = -inf;
-        hi = inf;
-        return;
-    }
-    // The last float from `from` towards `to` that passes: near the real
-    // root -s / c, a few steps of one float away; else found by halving.
-    float x = float(-s / c);
-    if (std::isfinite(x)) {
-        const bool start = passes(x);
-        for (int step = 0; step < 16; ++step) {
-            const float next = std::nextafter(x, start ? to : from);
-            if (start && !passes(next)) {
-                lo = rising ? -inf : x;
-                hi = rising ? x : inf;
-                return;
-            }
-            x = next;
-            if (!start && passes(x)) {
-                lo = rising ? -inf : x;
-                hi = rising ? x : inf;
-                return;
-            }
-        }
-    }
-    int64_t good = FloatOrder(from), bad = FloatOrder(to);
-    while (good - bad > 1 || bad - good > 1) {
-        int64_t mid = good + (bad - good) / 2;
-        (passes(FloatAtOrder(mid)) ? good : bad) = mid;
-    }
-    lo = rising ? -inf : FloatAtOrder(good);
-    hi = rising ? FloatAtOrder(good) : inf;
-}
-
-// The float at or below v (down), or at or above it.
-float RoundedOutward(double v, bool down) {
-    float f = float(v);
-    if (down ? double(f) > v : double(f) < v)
-        f = std::nextafter(f, down ? -std::numeric_limits<float>::infinity()
-                                   : std::numeric_limits<float>::infinity());
-    return f;
-}
-
-}  // namespace
-
-QuadIndex::SearchBox QuadIndex::SearchBoxOf(QuadTest& t) {
-    SearchBox box;
-    for (int a = 0; a < 3; ++a) {
-        box.Lo[a] = -std::numeric_limits<float>::infinity();
-        box.Hi[a] = std::numeric_limits<float>::infinity();
-    }
-    t.OpenPlanes = 0;
-    for (int k = 0; k < 4; ++k) {
-        const TestPlane& plane = t.Prism[size_t(k)];
-        const double c[3] = {plane.X, plane.Y, plane.Z};
-        const int nonZero = (c[0] != 0) + (c[1] != 0) + (c[2] != 0);
-        if (nonZero != 1) {
-            t.OpenPlanes = uint8_t(t.OpenPlanes | 1 << k);
-            continue;
-        }
-        // The other terms add zeros: the value is float(c x + s) exactly.
-        const int a = c[0] != 0 ? 0 : c[1] != 0 ? 1 : 2;
-        float lo, hi;
-        PassingInterval(c[a], plane.Offset, lo, hi);
-        box.Lo[a] = std::max(box.Lo[a], lo);
-        box.Hi[a] = std::min(box.Hi[a], hi);
-    }
-    return box;
-}
-
 QuadIndex::AxisRegion QuadIndex::AxisRegionOf(const CompiledBuffer& q, const QuadTest& t,
                                               const SearchBox& prism, Box& region) {
     // Every prism plane square to an axis (the search box is the prism, to
@@ -363,10 +237,11 @@ QuadIndex::AxisRegion QuadIndex::AxisRegionOf(const CompiledBuffer& q, const Qua
     }
     // Along the normal the face value is n x + d, rounded once; a point is
     // found only below the search radius, and its computed distance is at
-    // least |face value| / |n| less the query's margin (see Collision).
+    // least |face value| / |n| less the query's margin (game/DistanceBounds.h).
     const double plane = -t.Face.Offset / n[normal];
     size += std::fabs(plane) + 11;
-    const double reach = (10 + 1e-6 * size + 1e-30) / (1 - 4e-6);
+    const double reach =
+        (double(kSearchRadius) + kMarginPerUnit * size + 1e-30) / (1 - kDistanceTolerance);
     const double half = reach * (1 + 1e-9) + 1e-9 * std::fabs(plane) + 1e-3;
     region.Lo[normal] = plane - half;
     region.Hi[normal] = plane + half;
@@ -406,11 +281,13 @@ void QuadIndex::PrepareQuads(const std::vector<CompiledBuffer>& quads, int last,
     for (int i = 1; i <= last; ++i) {
         QuadTest& t = tests_[size_t(i)];
         t = PrepareQuad(quads[size_t(i)]);
-        // A quad spanning no plane is never over any point: no list needs it.
-        if (t.LengthSquared == 0)
+        // A quad spanning no plane is never over any point, and one whose
+        // normal overflowed is never found (its foot is not a number): no
+        // list needs them.
+        if (!(t.LengthSquared > 0 && std::isfinite(t.LengthSquared)))
             continue;
         SearchBox& search = searchBoxes_[size_t(i)];
-        search = SearchBoxOf(t);
+        search = PrismThresholds(t);
         Box& region = boxes[size_t(i)];
         const AxisRegion axis = AxisRegionOf(quads[size_t(i)], t, search, region);
         // Its prism holds no point: never over any.
@@ -569,6 +446,32 @@ void QuadIndex::FillDenseCells(const std::vector<CellRange>& ranges, uint64_t to
     std::vector<uint32_t> next(cellStart_.begin(), cellStart_.end() - 1);
     for (const CellRange& r : ranges)
         forEachCell(r, [&](size_t c) { cellQuads_[next[c]++] = r.Quad; });
+}
+
+QuadIndex::CellStay QuadIndex::StayInCell(const Vector3& p) const {
+    const double inf = std::numeric_limits<double>::infinity();
+    CellStay inside{{inf, inf, inf}, false}, beyond{{0, 0, 0}, true};
+    if (!hasGrid_)
+        return inside;
+    const double v[3] = {p.X, p.Y, p.Z};
+    bool isBeyond = false;
+    for (int a = 0; a < 3; ++a) {
+        // Cells 0..extent - 1 may hold lists on this axis.
+        const double extent = double(cellStart_.empty() ? kAxisCells : dims_[a]);
+        const double c = (v[a] - origin_[a]) * cellsPerUnit_[a];
+        // The two roundings of c move a boundary by far less than this.
+        const double slack =
+            0x1p-44 * (std::fabs(v[a]) + std::fabs(origin_[a]) + 1 / cellsPerUnit_[a]);
+        if (!(c >= 0 && c < extent)) {
+            const double edge = c < 0 ? 0 : extent;
+            beyond.Axis[a] = std::max(0.0, std::fabs(c - edge) / cellsPerUnit_[a] - slack);
+            isBeyond = true;
+            continue;
+        }
+        const double lo = std::floor(c);
+        inside.Axis[a] = std::max(0.0, std::min(c - lo, lo + 1 - c) / cellsPerUnit_[a] - slack);
+    }
+    return isBeyond ? beyond : inside;
 }
 
 bool QuadIndex::Neighbourhood(const SearchBox& box, std::vector<NearQuad>& out) const {

@@ -1,60 +1,20 @@
-// An exact spatial index over the map's quads for the nearest-quad query,
-// and the prepared form of a quad that the query's over-the-quad test reads.
+// The grid: an exact spatial index over the map's quads for the
+// nearest-quad query. Each quad is listed in the cells of the region it can
+// be found from (within the search radius); a query tests only its cell's
+// quads, each after its search box (game/SearchBox.h).
 #pragma once
 
-#include <array>
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "game/QuadTest.h"
+#include "game/SearchBox.h"
 #include "records/Records.h"
 
 namespace vimblo {
-
-// The exact plane value N . (P - A) of the over-the-quad test, split in the
-// plane's part (rounded once to a float) and the point's part.
-inline float PlaneOffsetOf(const Vector3& n, const Vector3& a) {
-    return float(-(double(n.X) * double(a.X)) - double(n.Y) * double(a.Y) -
-                 double(n.Z) * double(a.Z));
-}
-inline float PlaneValue(const Vector3& n, float s, const Vector3& p) {
-    return float(double(n.Y) * double(p.Y) + double(n.X) * double(p.X) + double(n.Z) * double(p.Z) +
-                 double(s));
-}
-inline double LengthSquaredOf(const Vector3& n) {
-    return double(n.Y) * double(n.Y) + double(n.X) * double(n.X) + double(n.Z) * double(n.Z);
-}
-
-// A query point in doubles, converted once for all the quads it is tested on.
-struct QueryPoint {
-    double X, Y, Z;
-    explicit QueryPoint(const Vector3& p) : X(p.X), Y(p.Y), Z(p.Z) {}
-};
-
-// One plane of the over-the-quad test, a . P + s, in doubles: exact copies
-// of the floats the test reads, so that the loop converts nothing.
-struct TestPlane {
-    double X = 0, Y = 0, Z = 0, Offset = 0;
-    // a . P + s in the order of PlaneValue, unrounded; ValueAt rounds it.
-    double Sum(const QueryPoint& p) const { return Y * p.Y + X * p.X + Z * p.Z + Offset; }
-    float ValueAt(const QueryPoint& p) const { return float(Sum(p)); }
-};
-
-// The values of the over-the-quad test that depend on the quad alone, kept
-// so that a query repeats none of the quad's own arithmetic.
-struct QuadTest {
-    // E01, E03 (through C0), E21, E23 (through C2): the prism's planes.
-    std::array<TestPlane, 4> Prism{};
-    TestPlane Face;            // N = E01 x E03 and -(N . C0)
-    double LengthSquared = 0;  // |N|^2; 0 when the corners span no plane
-    double InverseLength = 0;  // 1 / |N| (0 with no plane), for bounds only
-    // Bit k set: prism plane k is not one the index's search box decides,
-    // and a point in the box must still be tested on it.
-    uint8_t OpenPlanes = 0xF;
-};
-
-// The quad's part of the over-the-quad test.
-QuadTest PrepareQuad(const CompiledBuffer& q);
 
 // A uniform grid whose cells list, in increasing index order, every quad
 // that a point of the cell can be over within the search radius. Quads whose
@@ -65,21 +25,6 @@ class QuadIndex {
     // A box of points, in world coordinates.
     struct Box {
         double Lo[3], Hi[3];
-    };
-    // A box of floats, checked before a quad's own tests.
-    struct SearchBox {
-        float Lo[3], Hi[3];
-        bool HoldsXY(const Vector3& p) const {
-            return (p.X >= Lo[0]) & (p.X <= Hi[0]) & (p.Y >= Lo[1]) & (p.Y <= Hi[1]);
-        }
-        bool Holds(const Vector3& p) const {
-            return (p.X >= Lo[0]) & (p.X <= Hi[0]) & (p.Y >= Lo[1]) & (p.Y <= Hi[1]) &
-                   (p.Z >= Lo[2]) & (p.Z <= Hi[2]);
-        }
-        bool Meets(const SearchBox& b) const {
-            return (Lo[0] <= b.Hi[0]) & (Hi[0] >= b.Lo[0]) & (Lo[1] <= b.Hi[1]) &
-                   (Hi[1] >= b.Lo[1]) & (Lo[2] <= b.Hi[2]) & (Hi[2] >= b.Lo[2]);
-        }
     };
     // A quad of a neighbourhood, with its search box beside it for the loop.
     struct NearQuad {
@@ -97,12 +42,43 @@ class QuadIndex {
         return built_ && quads.data() == from_ && quads.size() == fromSize_ && last == last_;
     }
 
-    // Calls visit(i) for the quads that `p` can be over within the search
-    // radius (a superset), in increasing index order. `p` must be finite.
-    // Each one's box holds p: of its prism tests, only those of OpenPlanes
-    // are still to be made.
+    // Invariant: calls visit(i) for a superset of the quads that `p` can be
+    // over within the search radius, in increasing index order. `p` must be
+    // finite. Each one's search box holds p: of its prism tests, only those
+    // of OpenPlanes are still to be made.
     template <class Visit>
     void ForCandidates(const Vector3& p, Visit visit) const;
+    // Calls visit(i) for every quad of p's cell's list and of the list that
+    // every query tests, whatever their search boxes: every candidate of
+    // every point that StayInCell(p) holds for is among them. Returns how
+    // many there are, without visiting any, when `count` is set.
+    template <class Visit>
+    size_t ForQuadsOfCell(const Vector3& p, Visit visit, bool count = false) const;
+    // How far finite p may move along each axis and stay in its cell (on
+    // every axis at once), or stay beyond the grid, in no cell (on any one
+    // axis where Axis is above 0).
+    struct CellStay {
+        double Axis[3];
+        bool AnyAxis;
+        bool Holds(const double (&move)[3]) const {
+            bool every = true, any = false;
+            for (int a = 0; a < 3; ++a) {
+                const bool within = std::fabs(move[a]) < Axis[a];
+                every = every && within;
+                any = any || within;
+            }
+            return AnyAxis ? any : every;
+        }
+        // The distance within which it holds whatever the direction.
+        double Radius() const {
+            double r = AnyAxis ? 0 : Axis[0];
+            for (double d : Axis)
+                r = AnyAxis ? std::max(r, d) : std::min(r, d);
+            return r;
+        }
+    };
+    CellStay StayInCell(const Vector3& p) const;
+    const SearchBox& SearchBoxOf(int16_t i) const { return searchBoxes_[size_t(i)]; }
 
     // The quads that a point of `box` can be over within the search radius,
     // ascending, each with its search box: for every p in the box, those
@@ -173,10 +149,6 @@ class QuadIndex {
     const CompiledBuffer* from_ = nullptr;
     size_t fromSize_ = 0;
     int last_ = 0;
-    // The box of points that pass the prism tests on planes square to an
-    // axis (exactly: their thresholds); sets t.OpenPlanes to the others.
-    // Build narrows it to the region the quad can be found from.
-    static SearchBox SearchBoxOf(QuadTest& t);
     // The region of a quad whose prism planes and face are all square to
     // an axis, found at once from the prism's box; Other for other quads.
     enum class AxisRegion { Bounded, Empty, Other };
@@ -229,6 +201,20 @@ void QuadIndex::ForCandidates(const Vector3& p, Visit visit) const {
         if (searchBoxes_[size_t(i)].Holds(p))
             visit(i);
     }
+}
+
+template <class Visit>
+size_t QuadIndex::ForQuadsOfCell(const Vector3& p, Visit visit, bool count) const {
+    uint32_t begin = 0, end = 0;
+    if (!CellListOf(p, begin, end))
+        begin = end = 0;
+    if (count)
+        return size_t(end - begin) + always_.size();
+    for (uint32_t k = begin; k < end; ++k)
+        visit(cellQuads_[k]);
+    for (int16_t i : always_)
+        visit(i);
+    return size_t(end - begin) + always_.size();
 }
 
 inline bool QuadIndex::CellListOf(const Vector3& p, uint32_t& begin, uint32_t& end) const {

@@ -55,9 +55,6 @@ Vector3 VimbloAI::FindChaseStep(const Vector3& from, const Vector3& target) {
             }
         }
     }
-    // The results of the last cell's query, as a full query leaves them.
-    collide.NearestBuffer(Vector3{float(double(from.X) + 1), float(double(from.Y) + 1),
-                                  float(double(from.Z) - double(kProbeHeight))});
     return Vector3{float(bestX), float(bestY), 0};
 }
 

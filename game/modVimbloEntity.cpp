@@ -1,5 +1,7 @@
 #include "game/modVimbloEntity.h"
 
+#include <cmath>
+#include <cstring>
 #include <string>
 
 #include "engine/clsVimbloMesh.h"
@@ -18,6 +20,13 @@ namespace {
 // game makes goes this many steps a pass and on at the next, so its cost is
 // bounded (past 2^24 units a unit step would not even count its budget down).
 constexpr int kMaxProjectileSteps = 65536;
+
+// The float below 1: a quad "nearer than 1" is one within this.
+const float kBelowOne = std::nextafter(1.0f, 0.0f);
+
+bool SameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 }  // namespace
 
@@ -58,26 +67,37 @@ ShotResult VimbloEntity::StepProjectile(CameraRecord& placement, const float& sp
     float budget = speed == 0 ? kInstantShotTravel : game_.ScaleByFrameTime(speed);
     Collision& collide = game_.Collide;
     for (int steps = 0; budget > 0 && steps < kMaxProjectileSteps; ++steps) {
-        int16_t q = collide.NearestBufferByValue(Vector3{placement.X, placement.Y, placement.Z});
-        float d = collide.NearestDistance;
-        if (double(d) < 0.1 && q != 0) {
+        const Vector3 at{placement.X, placement.Y, placement.Z};
+        // Each step reads the nearest quad only when one lies nearer than 1;
+        // beyond that every answer takes the same whole step.
+        NearestQuad near;
+        if (collide.FindsQuadWithinOnPath(at, kBelowOne))
+            near = collide.NearestBuffer(at);
+        if (double(near.Distance) < 0.1 && near.Quad != 0) {
             result.SurfaceHit = kTrue;
-            result.HitPoint = collide.NearestPoint;
-            result.HitQuad = q;
+            result.HitPoint = near.Point;
+            result.HitQuad = near.Quad;
             break;
         }
         float step;
-        if (double(budget) > 0.1 && d < 1 && q != 0) {
+        if (double(budget) > 0.1 && near.Distance < 1 && near.Quad != 0) {
             step = 0.1f;
         } else {
             step = budget < 1 ? budget : 1.0f;
         }
+        const float before = budget;
         MoveAlongDir(placement, step);
         budget = budget - step;
         // The enemy test follows every step; a hit does not stop the shot.
         EntityRecord& enemy = Entities[kEnemyIndex];
         if (Distance3D(placement, enemy.Placement) < 2)
             enemy.Motion.Hit = kTrue;
+        // A step that moved nothing and spent nothing (a travel too large for
+        // a float to count down, at a place too far out for a step to move)
+        // would be made again alike to the end of the pass.
+        if (SameBits(budget, before) && SameBits(placement.X, at.X) &&
+            SameBits(placement.Y, at.Y) && SameBits(placement.Z, at.Z))
+            break;
     }
     return result;
 }

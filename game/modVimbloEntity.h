@@ -15,7 +15,7 @@ class Game;
 // What one projectile step met.
 struct ShotResult {
     int16_t SurfaceHit = 0;  // -1 when the projectile reached a surface
-    Vector3 HitPoint;        // NearestPoint of that surface
+    Vector3 HitPoint;        // the foot on that surface
     int16_t HitQuad = 0;     // index of that quad, 0 for none
 };
 

@@ -43,6 +43,11 @@ bool SameBits(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+bool Same(const NearestQuad& a, const NearestQuad& b) {
+    return a.Quad == b.Quad && SameBits(a.Distance, b.Distance) && SameBits(a.Point.X, b.Point.X) &&
+           SameBits(a.Point.Y, b.Point.Y) && SameBits(a.Point.Z, b.Point.Z);
+}
+
 // A quad generator for the random maps.
 class Shapes {
   public:
@@ -211,28 +216,24 @@ TEST(CollisionIndex, AnswersExactlyAsTheLinearScan) {
                     p = QueryPoint(shapes, engine.CompiledBuffers, kind.offset);
                 else
                     p.Z = p.Z + 0.5f;
-                int16_t indexed = collide.NearestBuffer(p);
-                Vector3 point = collide.NearestPoint;
-                float distance = collide.NearestDistance;
-                int16_t linear = collide.NearestBufferLinear(p);
-                found += linear != 0;
-                bool same = indexed == linear && SameBits(point.X, collide.NearestPoint.X) &&
-                            SameBits(point.Y, collide.NearestPoint.Y) &&
-                            SameBits(point.Z, collide.NearestPoint.Z) &&
-                            SameBits(distance, collide.NearestDistance);
-                if (!same) {
+                const NearestQuad indexed = collide.NearestBuffer(p);
+                const NearestQuad linear = collide.NearestBufferLinear(p);
+                found += linear.Quad != 0;
+                if (!Same(indexed, linear)) {
                     ADD_FAILURE() << kind.name << ", seed " << seed << ", query " << n << " at ("
                                   << p.X << ", " << p.Y << ", " << p.Z << "): index gives "
-                                  << indexed << " at " << distance << ", linear " << linear
-                                  << " at " << collide.NearestDistance;
+                                  << indexed.Quad << " at " << indexed.Distance << ", linear "
+                                  << linear.Quad << " at " << linear.Distance;
                     return;
                 }
                 // Whether a quad lies within reach: the callers' limits, and
-                // the answer's own distance and the float just below it.
-                const float d = collide.NearestDistance;
+                // the answer's own distance and the float just below it. The
+                // path's form (a projectile's) gives the same verdict.
+                const float d = linear.Distance;
                 for (float reach : {0.1f, 1.5f, d, std::nextafter(d, 0.0f)}) {
-                    const bool expected = linear != 0 && d <= reach;
-                    if (collide.FindsQuadWithin(p, reach) != expected) {
+                    const bool expected = linear.Quad != 0 && d <= reach;
+                    if (collide.FindsQuadWithin(p, reach) != expected ||
+                        collide.FindsQuadWithinOnPath(p, reach) != expected) {
                         ADD_FAILURE()
                             << kind.name << ", seed " << seed << ", query " << n << " at (" << p.X
                             << ", " << p.Y << ", " << p.Z << "): a quad within " << reach << " is "
@@ -275,14 +276,11 @@ TEST(CollisionIndex, ProbesAndMovesEndWhereTheLinearScansDo) {
                 const float height = heights[shapes.rng.Below(4)];
                 const float falls[] = {0, 0.05f, -0.3f, 4, -9, 200, 1e9f};
                 const float dz = falls[shapes.rng.Below(7)] + shapes.Range(-0.5, 0.5);
-                Vector3 a = start, b = start;
-                const int16_t qa = indexed.ProbeGround(a, height, dz);
-                const int16_t qb = linear.ProbeGround(b, height, dz);
-                ASSERT_TRUE(qa == qb && indexed.MoveAllowed == linear.MoveAllowed &&
-                            SameBits(a.Z, b.Z) &&
-                            SameBits(indexed.NearestDistance, linear.NearestDistance))
+                const GroundContact a = indexed.ProbeGround(start, height, dz);
+                const GroundContact b = linear.ProbeGround(start, height, dz);
+                ASSERT_TRUE(a.Quad == b.Quad && a.Allowed == b.Allowed && SameBits(a.Z, b.Z))
                     << "probe, " << where(start) << ", height " << height << ", dz " << dz << ": "
-                    << qa << " / " << qb;
+                    << a.Quad << " / " << b.Quad;
 
                 // The chase's nine probes about there, at one height.
                 Vector3 around[9];
@@ -330,10 +328,7 @@ TEST(CollisionIndex, PointsThatAreNotNumbersGiveTheLinearAnswer) {
     const float inf = INFINITY, nan = NAN;
     for (Vector3 p :
          {Vector3{nan, 0, -1}, Vector3{0, inf, -1}, Vector3{0, 0, -inf}, Vector3{inf, inf, inf}}) {
-        int16_t indexed = collide.NearestBuffer(p);
-        float distance = collide.NearestDistance;
-        EXPECT_EQ(indexed, collide.NearestBufferLinear(p));
-        EXPECT_TRUE(SameBits(distance, collide.NearestDistance));
+        EXPECT_TRUE(Same(collide.NearestBuffer(p), collide.NearestBufferLinear(p)));
     }
 }
 
@@ -343,21 +338,22 @@ TEST(CollisionIndex, QuadsChangedAfterTheBuildAreNotAnsweredFromTheOldIndex) {
     engine.Scene.BufferCount = 1;
     Collision collide(engine);
     collide.BuildIndex();
-    EXPECT_EQ(collide.NearestBuffer({2, 2, -1}), 1);
+    EXPECT_EQ(collide.NearestBuffer({2, 2, -1}).Quad, 1);
 
     // A new table (another level in the same engine): the old index is not used.
     engine.CompiledBuffers = {CompiledBuffer{}, test::Floor(40, 40, 44, 44, 0),
                               test::Floor(0, 0, 4, 4, -3)};
     engine.Scene.BufferCount = 2;
-    EXPECT_EQ(collide.NearestBuffer({2, 2, -1}), 2);
-    EXPECT_FLOAT_EQ(collide.NearestDistance, 2);
-    EXPECT_EQ(collide.NearestBuffer({42, 42, -1}), 1);
+    const NearestQuad moved = collide.NearestBuffer({2, 2, -1});
+    EXPECT_EQ(moved.Quad, 2);
+    EXPECT_FLOAT_EQ(moved.Distance, 2);
+    EXPECT_EQ(collide.NearestBuffer({42, 42, -1}).Quad, 1);
     // Fewer quads counted than the table holds.
     engine.Scene.BufferCount = 1;
-    EXPECT_EQ(collide.NearestBuffer({2, 2, -1}), 0);
+    EXPECT_EQ(collide.NearestBuffer({2, 2, -1}).Quad, 0);
     collide.BuildIndex();
-    EXPECT_EQ(collide.NearestBuffer({42, 42, -1}), 1);
-    EXPECT_EQ(collide.NearestBuffer({2, 2, -1}), 0);
+    EXPECT_EQ(collide.NearestBuffer({42, 42, -1}).Quad, 1);
+    EXPECT_EQ(collide.NearestBuffer({2, 2, -1}).Quad, 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "engine/modVimblo3D.h"
 #include "game/Collision.h"
@@ -40,32 +41,35 @@ TEST(NearestBuffer, OverTheQuadAndWithinTheSearchRadius) {
     };
     for (const Case& c : cases) {
         Level level({Floor(0, 0, 4, 4, 0)});
-        int16_t q = level.collide.NearestBuffer(c.p);
-        EXPECT_EQ(q, c.found ? 1 : 0) << c.p.X << "," << c.p.Y << "," << c.p.Z;
-        EXPECT_FLOAT_EQ(level.collide.NearestDistance, c.distance);
+        const NearestQuad q = level.collide.NearestBuffer(c.p);
+        EXPECT_EQ(q.Quad, c.found ? 1 : 0) << c.p.X << "," << c.p.Y << "," << c.p.Z;
+        EXPECT_FLOAT_EQ(q.Distance, c.distance);
         if (c.found) {
-            EXPECT_FLOAT_EQ(level.collide.NearestPoint.X, c.p.X);
-            EXPECT_FLOAT_EQ(level.collide.NearestPoint.Y, c.p.Y);
-            EXPECT_FLOAT_EQ(level.collide.NearestPoint.Z, 0);
+            EXPECT_FLOAT_EQ(q.Point.X, c.p.X);
+            EXPECT_FLOAT_EQ(q.Point.Y, c.p.Y);
+            EXPECT_FLOAT_EQ(q.Point.Z, 0);
         } else {
-            EXPECT_EQ(level.collide.NearestPoint.X, 0);
-            EXPECT_EQ(level.collide.NearestPoint.Z, 0);
+            EXPECT_EQ(q.Point.X, 0);
+            EXPECT_EQ(q.Point.Z, 0);
         }
     }
 }
 
 TEST(NearestBuffer, FarFromAPointOverTheQuadIsStillOver) {
     Level level({Floor(0, 0, 4, 4, 0)});
-    EXPECT_TRUE(level.collide.PointOverQuad({2, 2, -100}, level.engine.CompiledBuffers[1]));
-    EXPECT_FLOAT_EQ(level.collide.NearestDistance, 100);
+    const std::optional<Foot> foot =
+        Collision::PointOverQuad({2, 2, -100}, level.engine.CompiledBuffers[1]);
+    ASSERT_TRUE(foot);
+    EXPECT_FLOAT_EQ(foot->Distance, 100);
 }
 
 TEST(NearestBuffer, NearerQuadWinsAndTiesKeepTheLowerIndex) {
     Level level({Floor(0, 0, 4, 4, 0), Floor(0, 0, 4, 4, -2), Floor(0, 0, 4, 4, -2)});
-    EXPECT_EQ(level.collide.NearestBuffer({1, 1, -3}), 2);
-    EXPECT_FLOAT_EQ(level.collide.NearestDistance, 1);
+    const NearestQuad nearer = level.collide.NearestBuffer({1, 1, -3});
+    EXPECT_EQ(nearer.Quad, 2);
+    EXPECT_FLOAT_EQ(nearer.Distance, 1);
     Level tie({Floor(0, 0, 4, 4, 0), Floor(0, 0, 4, 4, -2)});
-    EXPECT_EQ(tie.collide.NearestBuffer({1, 1, -1}), 1);
+    EXPECT_EQ(tie.collide.NearestBuffer({1, 1, -1}).Quad, 1);
 }
 
 TEST(NearestBuffer, QuadSpanningNoPlaneIsNeverOver) {
@@ -73,19 +77,21 @@ TEST(NearestBuffer, QuadSpanningNoPlaneIsNeverOver) {
     Level level({Quad({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}),
                  Quad({1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1})});
     for (Vector3 p : {Vector3{1, 0, 0}, Vector3{1, 1, 1}, Vector3{1.5f, 0, -1}}) {
-        EXPECT_FALSE(level.collide.PointOverQuad(p, level.engine.CompiledBuffers[1]));
-        EXPECT_FALSE(level.collide.PointOverQuad(p, level.engine.CompiledBuffers[2]));
-        EXPECT_EQ(level.collide.NearestBuffer(p), 0);
-        EXPECT_EQ(level.collide.NearestDistance, 10);
+        EXPECT_FALSE(Collision::PointOverQuad(p, level.engine.CompiledBuffers[1]));
+        EXPECT_FALSE(Collision::PointOverQuad(p, level.engine.CompiledBuffers[2]));
+        const NearestQuad q = level.collide.NearestBuffer(p);
+        EXPECT_EQ(q.Quad, 0);
+        EXPECT_EQ(q.Distance, 10);
     }
 }
 
 TEST(NearestBuffer, WallFoundSideways) {
     Level level({WallX(5, -3, 3, -10, 10)});
-    EXPECT_EQ(level.collide.NearestBuffer({4, 0, 0}), 1);
-    EXPECT_FLOAT_EQ(level.collide.NearestDistance, 1);
-    EXPECT_FLOAT_EQ(level.collide.NearestPoint.X, 5);
-    EXPECT_EQ(level.collide.NearestBuffer({4, 3.5f, 0}), 0) << "beside the wall's edge";
+    const NearestQuad q = level.collide.NearestBuffer({4, 0, 0});
+    EXPECT_EQ(q.Quad, 1);
+    EXPECT_FLOAT_EQ(q.Distance, 1);
+    EXPECT_FLOAT_EQ(q.Point.X, 5);
+    EXPECT_EQ(level.collide.NearestBuffer({4, 3.5f, 0}).Quad, 0) << "beside the wall's edge";
 }
 
 TEST(ProbeGround, WalksDownInHalfUnitsFromTwoAbove) {
@@ -114,12 +120,10 @@ TEST(ProbeGround, WalksDownInHalfUnitsFromTwoAbove) {
     };
     for (const Case& c : cases) {
         Level level({Floor(-5, -5, 5, 5, c.depth)});
-        Vector3 pos{0, 0, 0};
-        const float height = 2.0f;
-        int16_t quad = level.collide.ProbeGround(pos, height, c.dz);
-        EXPECT_EQ(quad, c.met ? 1 : 0) << "depth " << c.depth << " dz " << c.dz;
-        EXPECT_EQ(level.collide.MoveAllowed, c.allowed ? kTrue : kFalse) << "depth " << c.depth;
-        EXPECT_NEAR(pos.Z, c.endZ, 1e-6) << "depth " << c.depth << " dz " << c.dz;
+        const GroundContact g = level.collide.ProbeGround({0, 0, 0}, 2.0f, c.dz);
+        EXPECT_EQ(g.Quad, c.met ? 1 : 0) << "depth " << c.depth << " dz " << c.dz;
+        EXPECT_EQ(g.Allowed, c.allowed) << "depth " << c.depth;
+        EXPECT_NEAR(g.Z, c.endZ, 1e-6) << "depth " << c.depth << " dz " << c.dz;
     }
 }
 
@@ -130,22 +134,20 @@ TEST(ProbeGround, VerticalTravelBeyondTheBoundIsCutTo256Steps) {
     for (float dz : {1e9f, 3e38f, INFINITY}) {
         SCOPED_TRACE(dz);
         Level open({});
-        Vector3 pos;
-        EXPECT_EQ(open.collide.ProbeGround(pos, height, dz), 0);
-        EXPECT_EQ(open.collide.MoveAllowed, kTrue);
-        EXPECT_FLOAT_EQ(pos.Z, -height + 128);
+        const GroundContact fall = open.collide.ProbeGround({}, height, dz);
+        EXPECT_EQ(fall.Quad, 0);
+        EXPECT_TRUE(fall.Allowed);
+        EXPECT_FLOAT_EQ(fall.Z, -height + 128);
         // A floor 100 below is met and stood on, as a short fall would be.
         Level floor({Floor(-5, -5, 5, 5, 100)});
-        pos = Vector3{};
-        EXPECT_EQ(floor.collide.ProbeGround(pos, height, dz), 1);
-        EXPECT_EQ(floor.collide.MoveAllowed, kTrue);
-        EXPECT_GE(pos.Z, 98.5f - 0.5f);
-        EXPECT_LT(pos.Z, 98.5f);
+        const GroundContact land = floor.collide.ProbeGround({}, height, dz);
+        EXPECT_EQ(land.Quad, 1);
+        EXPECT_TRUE(land.Allowed);
+        EXPECT_GE(land.Z, 98.5f - 0.5f);
+        EXPECT_LT(land.Z, 98.5f);
     }
     Level open({});
-    Vector3 pos;
-    open.collide.ProbeGround(pos, height, NAN);
-    EXPECT_EQ(open.collide.MoveAllowed, kTrue);
+    EXPECT_TRUE(open.collide.ProbeGround({}, height, NAN).Allowed);
 }
 
 TEST(MoveWithCollision, UnobstructedMoveCoversNPlusOneOverN) {

@@ -54,15 +54,14 @@ std::vector<std::string> PlayerStartWarnings(const CompiledMap& map, const std::
     const CameraRecord start = PlayerStart(map);
     if (!std::isfinite(start.X) || !std::isfinite(start.Y) || !std::isfinite(start.Z))
         return {};
-    const float height = 2.0f;  // the movement's probe height
     std::vector<std::string> warnings;
 
     // Every step probes first at this point; a quad met there refuses it.
-    Vector3 head{start.X, start.Y, start.Z - height + 0.5f};
-    int16_t inside = collide.NearestBuffer(head);
-    if (inside != 0 && collide.NearestDistance <= Collision::kContactDistance) {
+    Vector3 head{start.X, start.Y, start.Z - Collision::kProbeHeight + Collision::kProbeStep};
+    const NearestQuad inside = collide.NearestBuffer(head);
+    if (inside.Quad != 0 && inside.Distance <= Collision::kContactDistance) {
         warnings.push_back("warning: " + file + ": the player starts at " + Point(start) +
-                           " inside quad " + std::to_string(inside) +
+                           " inside quad " + std::to_string(inside.Quad) +
                            " (it lies within 1.5 of the first probe point): it cannot move");
         return warnings;
     }
@@ -77,7 +76,7 @@ std::vector<std::string> PlayerStartWarnings(const CompiledMap& map, const std::
         double z = -(t.Face.X * start.X + t.Face.Y * start.Y + t.Face.Offset) / t.Face.Z;
         if (!(z >= double(head.Z)) || !std::isfinite(z))
             continue;
-        ground = collide.PointOverQuad(Vector3{start.X, start.Y, float(z)}, t);
+        ground = Collision::PointOverQuad(Vector3{start.X, start.Y, float(z)}, t).has_value();
     }
     if (!ground) {
         warnings.push_back("warning: " + file + ": the player starts at " + Point(start) +
