@@ -119,4 +119,39 @@ std::string StressScript(int lines) {
     return out;
 }
 
+CompiledMap FastShotsMap() {
+    SeededRandom rng(0xFA57);
+    CompiledMap map;
+    map.Header.Ambient = 0x00FFFFFF;
+    map.Buffers.push_back(CompiledBuffer{});
+    auto floor = [&](float half, float z) {
+        CompiledBuffer q;
+        q.Corner = {Vector3{-half, -half, z}, Vector3{half, -half, z}, Vector3{half, half, z},
+                    Vector3{-half, half, z}};
+        for (size_t k = 0; k < 4; ++k)
+            q.Vertex[k].Pos = Vector3{-q.Corner[k].X, -q.Corner[k].Z, -q.Corner[k].Y};
+        map.Buffers.push_back(q);
+    };
+    for (int i = 0; i < 50; ++i)
+        floor(1e30f, float(3 + i));
+    for (int i = 0; i < 50; ++i)
+        floor(1e15f, float(3 + i));
+    // The player's start (a free entry) and the enemy, then the shots.
+    map.Entities.resize(3);
+    map.Entities[2].Kind = kKindActor;
+    map.Entities[2].Placement.X = 5;
+    for (int i = 0; i < 10; ++i) {
+        EntityRecord e;
+        e.Kind = kKindProjectile;
+        e.Shot.Speed = 1e30f;
+        e.Placement.Yaw = float(rng.Range(0, 360));
+        e.Placement.Pitch = i % 2 == 0 ? 0.0f : float(rng.Range(1, 60));
+        map.Entities.push_back(e);
+    }
+    map.Header.BufferCount = int16_t(map.Buffers.size() - 1);
+    map.Header.EntityCount = int16_t(map.Entities.size() - 1);
+    map.TextureNames = {"stone.bmp"};
+    return map;
+}
+
 }  // namespace vimblo

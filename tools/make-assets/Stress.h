@@ -13,6 +13,14 @@ namespace vimblo {
 // `quads` quads (1..32767).
 CompiledMap StressMap(int quads);
 
+// The map of a pass whose cost once had no bound: 100 floors far larger
+// than any level, which every query has to test (half of them with corners
+// so far out that their normals overflow, half of them stacked 1 apart from
+// 3 below the origin), the player's start and the enemy, and 10 stored
+// projectiles of speed 1e30 at the origin, level or climbing in seeded
+// directions.
+CompiledMap FastShotsMap();
+
 // `lines` passes for `vimblo replay`: "TICK KEYS DX DY", ticks about 16 ms
 // apart, in spells of walking, turning, strafing, jumping and firing.
 std::string StressScript(int lines);

@@ -5,6 +5,7 @@
 //
 //   make-assets [--out-dir DIR]
 //   make-assets --stress N [--out FILE.vcm] [--lines L]
+//   make-assets --fast-shots --out FILE.vcm
 //       a benchmark map of N quads and its replay script (FILE with .script);
 //       by default ../bench/Stress-N.vcm beside the program folder, L = 10000.
 #include <unistd.h>
@@ -98,6 +99,7 @@ int Run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     fs::path outDir, out;
     int stress = -1, lines = 10000;
+    bool fastShots = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> const std::string& {
@@ -109,6 +111,8 @@ int Run(int argc, char** argv) {
             outDir = value();
         } else if (a == "--stress") {
             stress = ParseCount(a, value());
+        } else if (a == "--fast-shots") {
+            fastShots = true;
         } else if (a == "--out") {
             out = value();
         } else if (a == "--lines") {
@@ -116,10 +120,14 @@ int Run(int argc, char** argv) {
         } else {
             throw VimbloError("unknown argument \"" + a +
                               "\"; usage: make-assets [--out-dir DIR] | --stress N [--out "
-                              "FILE.vcm] [--lines L]");
+                              "FILE.vcm] [--lines L] | --fast-shots --out FILE.vcm");
         }
     }
-    if (stress >= 0) {
+    if (fastShots) {
+        if (out.empty())
+            throw VimbloError("--fast-shots needs --out FILE.vcm");
+        WriteCompiledMap(out.string(), FastShotsMap());
+    } else if (stress >= 0) {
         WriteStress(stress, out, lines);
     } else {
         WriteAssets(outDir.empty() ? fs::path(ProgramFolder()) : outDir);
