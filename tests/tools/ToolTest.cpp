@@ -198,6 +198,9 @@ TEST(InfoTool, ReadsEachKindOfFileAndRefusesMalformedOnes) {
     const std::string vcm = dir.Path() + "/m.vcm", vem = dir.Path() + "/m.vem",
                       cfg = dir.Path() + "/Editor.cfg", bad = dir.Path() + "/bad.vcm";
     CompiledMap map = MakeMap({Floor(-5, -5, 5, 5, 2)}, {Actor(1, 2, 0)});
+    // Two names: the header stores the highest index, 1.
+    map.TextureNames.push_back("wall.bmp");
+    map.Header.TextureCount = 1;
     WriteCompiledMap(vcm, map);
     EditorMap level;
     level.Header.Ambient = 0x00FFFFFF;
@@ -215,7 +218,9 @@ TEST(InfoTool, ReadsEachKindOfFileAndRefusesMalformedOnes) {
         {vcm,
          0,
          {"\"type\":\"compiled map\"", "\"buffer_count\":1", "\"actors\":1",
-          "\"textures\":[\"floor.bmp\"]", "\"ambient\":\"0x00FFFFFF\""}},
+          "\"highest_texture_index\":1",
+          "\"texture_count\":2,\"textures\":[\"floor.bmp\",\"wall.bmp\"]",
+          "\"ambient\":\"0x00FFFFFF\""}},
         {vem, 0, {"\"type\":\"editor map\"", "\"buffers\":1", "\"buffers_in_use\":1"}},
         {cfg, 0, {"\"library_top\":2", "[\"stone.bmp\",\"\",\"w\\u00e9t.bmp\"]"}},
         {bad, 1, {bad, "offset"}},

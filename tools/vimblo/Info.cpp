@@ -22,10 +22,12 @@ bool EndsWith(const std::string& s, const std::string& tail) {
     return true;
 }
 
+// The header's fields as stored. TextureCount holds the highest index of the
+// texture table (one less than the number of names), and is named so.
 std::string HeaderJson(const MapHeader& h) {
     char buf[256];
     std::snprintf(buf, sizeof buf,
-                  "{\"ambient\":\"0x%08X\",\"buffer_count\":%d,\"texture_count\":%d,"
+                  "{\"ambient\":\"0x%08X\",\"buffer_count\":%d,\"highest_texture_index\":%d,"
                   "\"entity_count\":%d,\"mesh_count\":%d,\"reserved\":%d}",
                   h.Ambient, h.BufferCount, h.TextureCount, h.EntityCount, h.MeshCount, h.Reserved);
     return buf;
@@ -67,6 +69,7 @@ int InfoCommand(const Args& args) {
                ",\"actors\":" + std::to_string(actors) +
                ",\"projectiles\":" + std::to_string(projectiles) +
                ",\"other_entities\":" + std::to_string(other) +
+               ",\"texture_count\":" + std::to_string(m.TextureNames.size()) +
                ",\"textures\":" + NamesJson(m.TextureNames) + "}";
     } else if (EndsWith(path, ".vem")) {
         EditorMap m = ReadEditorMap(path);
