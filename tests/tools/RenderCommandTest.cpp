@@ -106,5 +106,72 @@ TEST_F(RenderCommand, ProblemsAreOneLineOnStderrAndNoPicture) {
     }
 }
 
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Without --camera the frame is the player's start view: 2 units above the
+// entry the game gives the player (the first free one of the map, else a new
+// one at the origin), at its yaw and pitch.
+TEST_F(RenderCommand, WithoutACameraItDrawsThePlayersStartView) {
+    EntityRecord free;
+    free.Kind = kKindFree;
+    free.Placement.X = 1;
+    free.Placement.Y = 2;
+    free.Placement.Z = -1;
+    free.Placement.Yaw = 20;
+    free.Placement.Pitch = 10;
+    struct Case {
+        const char* name;
+        std::vector<EntityRecord> entities;
+        const char* camera;
+    } cases[] = {
+        {"no entities: a new entry at the origin", {}, "0,0,-2,0,0"},
+        {"a free entry the player takes", {free}, "1,2,-3,20,10"},
+    };
+    std::vector<std::string> pictures;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        map.Header.EntityCount = int16_t(c.entities.size());
+        map.Entities.resize(1);
+        map.Entities.insert(map.Entities.end(), c.entities.begin(), c.entities.end());
+        ASSERT_EQ(Run("map.vcm --out start.png --size 160x120"), 0) << err;
+        ASSERT_EQ(Run(std::string("map.vcm --out at.png --size 160x120 --camera ") + c.camera), 0)
+            << err;
+        pictures.push_back(Bytes(dir / "start.png"));
+        EXPECT_EQ(pictures.back(), Bytes(dir / "at.png"));
+    }
+    EXPECT_NE(pictures[0], pictures[1]);
+}
+
+// --camera is in the world frame, where x is the negative of the editor's:
+// yaw 90 looks along world -x, the editor's +x; a pitch of -90 looks down,
+// towards +z.
+TEST_F(RenderCommand, TheCameraTakesTheWorldFrame) {
+    map.Header.BufferCount = 2;
+    map.Buffers = {CompiledBuffer{},
+                   // A wall at world x = -10 (the editor's x = 10), facing the origin.
+                   WorldQuad({-10, 0, 0}, {0, 3, 0}, {0, 0, 3}, 0),
+                   // A floor 5 units below the origin.
+                   WorldQuad({0, 0, 5}, {-3, 0, 0}, {0, 3, 0}, 0)};
+    struct Case {
+        const char* camera;
+        Rgb centre;
+    } cases[] = {
+        {"0,0,0,90,0", {255, 0, 0}}, {"0,0,0,270,0", {0, 0, 255}}, {"0,0,0,0,-90", {255, 0, 0}},
+        {"0,0,0,0,90", {0, 0, 255}}, {"0,0,0,0,0", {0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.camera);
+        ASSERT_EQ(Run(std::string("map.vcm --size 64x48 --out out.png --camera ") + c.camera), 0)
+            << err;
+        Image img = LoadImageFile(dir / "out.png");
+        EXPECT_TRUE(Near(PixelAt(img.Rgba, 64, 48, 0.5, 0.5), c.centre));
+    }
+}
+
 }  // namespace
 }  // namespace vimblo

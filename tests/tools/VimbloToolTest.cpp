@@ -311,22 +311,28 @@ TEST(VimbloReplay, AScriptFromAPipeRunsAsTheSameScriptFromAFile) {
     Outcome file = Shell(dir, replay + Sh(dir / "s.txt"));
     ASSERT_EQ(file.exitCode, 0) << file.err;
     ASSERT_EQ(Lines(file.out).size(), 3u);
-    for (const std::string& line : {"cat " + Sh(dir / "s.txt") + " | " + replay + "/dev/stdin",
-                                    replay + "/dev/stdin < " + Sh(dir / "s.txt"),
-                                    replay + "<(cat " + Sh(dir / "s.txt") + ")"}) {
+    for (const std::string& line :
+         {"cat " + Sh(dir / "s.txt") + " | " + replay + "/dev/stdin",
+          replay + "/dev/stdin < " + Sh(dir / "s.txt"), replay + "<(cat " + Sh(dir / "s.txt") + ")",
+          "cat " + Sh(dir / "s.txt") + " | " + replay + "-", replay + "- < " + Sh(dir / "s.txt")}) {
         SCOPED_TRACE(line);
         Outcome o = Shell(dir, "bash -c " + Sh(line));
         EXPECT_EQ(o.exitCode, 0) << o.err;
         EXPECT_EQ(o.out, file.out);
     }
-    // A bad line in a pipe still stops the replay before anything runs.
-    Outcome bad = Shell(dir, "printf '1000 - 0 0\\n1020 Jump 0 0\\n' | " + replay + "/dev/stdin");
-    EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_EQ(bad.out, "");
-    EXPECT_NE(bad.err.find("line 2"), std::string::npos) << bad.err;
+    // A bad line in a pipe still stops the replay before anything runs; standard
+    // input is named so.
+    for (const auto& [source, name] :
+         {std::pair<std::string, std::string>{"/dev/stdin", "/dev/stdin"},
+          {"-", "standard input"}}) {
+        Outcome bad = Shell(dir, "printf '1000 - 0 0\\n1020 Jump 0 0\\n' | " + replay + source);
+        EXPECT_EQ(bad.exitCode, 1);
+        EXPECT_EQ(bad.out, "");
+        EXPECT_EQ(bad.err.find("vimblo replay: " + name + ": line 2"), 0u) << bad.err;
+    }
     // Nothing to run is an error, never a silent success.
-    for (const std::string& empty :
-         {std::string("true | ") + replay + "/dev/stdin", replay + "/dev/null"}) {
+    for (const std::string& empty : {std::string("true | ") + replay + "/dev/stdin",
+                                     replay + "/dev/null", replay + "- </dev/null"}) {
         Outcome o = Shell(dir, empty);
         EXPECT_EQ(o.exitCode, 1) << empty;
         EXPECT_NE(o.err.find("no pass lines"), std::string::npos) << o.err;

@@ -25,7 +25,7 @@ constexpr const char* kValidateUsage = "vimblo validate MAP.vcm [--data DIR]";
 constexpr const char* kReplayUsage = "vimblo replay MAP.vcm SCRIPT";
 constexpr const char* kCompileUsage = "vimblo compile IN.vem OUT.vcm [--library Editor.cfg]";
 constexpr const char* kRenderUsage =
-    "vimblo render MAP.vcm --camera X,Y,Z,YAW,PITCH --out FILE.png [--size WxH]";
+    "vimblo render MAP.vcm [--camera X,Y,Z,YAW,PITCH] --out FILE.png [--size WxH]";
 constexpr const char* kWebUsage = "vimblo web MAP.vcm SITE/ [--data DIR]";
 
 // "usage: " and the command's usage line, for a wrong call.

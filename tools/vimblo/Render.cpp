@@ -1,5 +1,6 @@
-// vimblo render MAP.vcm --camera X,Y,Z,YAW,PITCH --out FILE.png [--size WxH]:
-// one frame of a map as the game's DrawFrame draws it, written as a PNG.
+// vimblo render MAP.vcm [--camera X,Y,Z,YAW,PITCH] --out FILE.png [--size WxH]:
+// one frame of a map as the game's DrawFrame draws it, written as a PNG. The
+// camera is in the world frame; without one, the player's start view.
 #include <unistd.h>
 
 #include <cctype>
@@ -21,6 +22,7 @@
 #include "records/MapRules.h"
 #include "records/Quote.h"
 #include "tools/vimblo/Commands.h"
+#include "tools/vimblo/HeadlessGame.h"
 
 namespace vimblo {
 
@@ -65,12 +67,12 @@ bool EndsWithPng(const std::string& path) {
 struct RenderArgs {
     std::string map, out;
     CameraRecord camera;
+    bool haveCamera = false;
     int width = 800, height = 600;
 };
 
 RenderArgs ParseArgs(const Args& args) {
     RenderArgs r;
-    bool haveCamera = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--camera") {
@@ -81,7 +83,7 @@ RenderArgs ParseArgs(const Args& args) {
             r.camera.Z = float(v[2]);
             r.camera.Yaw = float(v[3]);
             r.camera.Pitch = float(v[4]);
-            haveCamera = true;
+            r.haveCamera = true;
         } else if (a == "--out") {
             r.out = OptionValue(args, i, "FILE.png");
             if (!EndsWithPng(r.out)) {
@@ -105,10 +107,23 @@ RenderArgs ParseArgs(const Args& args) {
             throw VimbloError(UnexpectedArgument(a, kRenderUsage));
         }
     }
-    if (r.map.empty() || r.out.empty() || !haveCamera)
+    if (r.map.empty() || r.out.empty())
         throw VimbloError(UsageError(kRenderUsage));
     DirectionFromAngles(r.camera);
     return r;
+}
+
+// The view the player starts with: the game's start-up run on the map, then
+// the player's place 2 units up, facing its yaw and pitch (as --camera would
+// take them).
+CameraRecord StartView(const std::string& path, const CompiledMap& map) {
+    HeadlessGame headless;
+    headless.Start(path, map);
+    const Game& game = headless.Play;
+    CameraRecord c = game.Entity.Entities[size_t(game.PlayerIndex)].Placement;
+    c.Z = c.Z - Game::kEyeHeight;
+    DirectionFromAngles(c);
+    return c;
 }
 
 }  // namespace
@@ -123,6 +138,8 @@ int RenderCommand(const Args& args) {
         problems.push_back(p);
     if (!problems.empty())
         throw VimbloError(problems.front());
+    if (!r.haveCamera)
+        r.camera = StartView(r.map, map);
 
     GlWindow window("vimblo render", r.width, r.height, true);
     GlDevice device;

@@ -1,6 +1,7 @@
 // vimblo replay MAP.vcm SCRIPT: the game's start-up without window, textures
 // or mesh, then one pass per script line, one JSON line of state per pass.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -85,20 +86,21 @@ constexpr size_t kMaxScriptLine = 4096;
 // A script read one line at a time, with its lines numbered from 1: read
 // once to check every line, then again to run. A script that cannot be read
 // twice (a pipe, /dev/stdin) is copied during the first reading into an
-// unnamed temporary file, which the second reading reads.
+// unnamed temporary file, which the second reading reads. The path "-" is
+// standard input, named so in messages.
 class ScriptFile {
   public:
     explicit ScriptFile(const std::string& path)
-        : path_(path), file_(std::fopen(path.c_str(), "rb")) {
+        : path_(path == "-" ? "standard input" : path), file_(Open(path)) {
         if (!file_)
-            throw VimbloError(path + ": cannot open: " + std::strerror(errno));
+            throw VimbloError(path_ + ": cannot open: " + std::strerror(errno));
         struct stat st;
         if (::fstat(::fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) {
             spool_ = std::tmpfile();
             if (!spool_) {
                 std::string why = std::strerror(errno);
                 std::fclose(file_);
-                throw VimbloError(path + ": cannot make a temporary copy of the script: " + why);
+                throw VimbloError(path_ + ": cannot make a temporary copy of the script: " + why);
             }
             copying_ = true;
         }
@@ -142,6 +144,20 @@ class ScriptFile {
     }
 
   private:
+    // Standard input is read through a copy of its descriptor, so that
+    // closing the script leaves stdin open.
+    static std::FILE* Open(const std::string& path) {
+        if (path != "-")
+            return std::fopen(path.c_str(), "rb");
+        const int fd = ::dup(STDIN_FILENO);
+        if (fd < 0)
+            return nullptr;
+        std::FILE* f = ::fdopen(fd, "rb");
+        if (!f)
+            ::close(fd);
+        return f;
+    }
+
     // One line without its newline into line_; false at the end of the file.
     bool ReadLine() {
         line_.clear();

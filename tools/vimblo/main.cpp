@@ -34,7 +34,8 @@ const Command kCommands[] = {
      "Runs the game's start-up on a compiled map without window, textures or mesh,\n"
      "then one pass per script line \"TICK KEYS DX DY\", printing one JSON line per\n"
      "pass. KEYS is - or a comma list of Escape,W,S,A,D,Tab,Space,Shift; blank lines\n"
-     "and lines starting with # are skipped. SCRIPT may be a pipe or /dev/stdin.\n",
+     "and lines starting with # are skipped. SCRIPT may be a pipe, or - for standard\n"
+     "input.\n",
      vimblo::ReplayCommand},
     {"compile", vimblo::kCompileUsage,
      "Does what the editor does on Load then Compile: prints the 19 progress lines\n"
@@ -45,9 +46,16 @@ const Command kCommands[] = {
     {"render", vimblo::kRenderUsage,
      "Draws one frame of a compiled map as the game draws it and writes it as a PNG\n"
      "(needs a display, or SDL_VIDEODRIVER=offscreen).\n"
-     "  --camera X,Y,Z,YAW,PITCH   the camera, world frame, angles in degrees\n"
+     "  --camera X,Y,Z,YAW,PITCH   the camera in the world frame, angles in degrees\n"
+     "                             (default: the player's start view, 2 units above\n"
+     "                             where the game puts the player, at its yaw and pitch)\n"
      "  --out FILE.png             the picture to write\n"
-     "  --size WxH                 its size in pixels (default 800x600)\n",
+     "  --size WxH                 its size in pixels (default 800x600)\n"
+     "The world frame is the editor's with x negated: a vertex the editor shows at\n"
+     "(x, y, z) is at (-x, y, z) in it. In both, z grows downward (up is negative z).\n"
+     "Yaw 0 looks along -y, yaw 90 along world -x (the editor's +x), and a positive\n"
+     "pitch looks up. The editor's position label and the camera of vimblo replay\n"
+     "are in the world frame too.\n",
      vimblo::RenderCommand},
     {"export", "vimblo export MAP.vcm OUT.glb|OUT.gltf [--data DIR]",
      "Writes the compiled map as glTF 2.0: .glb with its images embedded, .gltf with\n"
