@@ -263,6 +263,14 @@ int Main(int argc, char** argv) {
     std::printf("%-45s %10s\n", "RedrawAll 1000 buffers, GL device, CPU (ms)",
                 Format(Scaled(Ns(m, "BM_RedrawAllGl/buffers:1000", true), 1e6), "%.3f").c_str());
 
+    for (const auto& [level, arg] : {std::pair{"Demo.vem", 0}, {"1000 buffers", 1}}) {
+        const std::optional<double> ns =
+            Ns(m, "BM_EditScriptMove/full:" + std::to_string(arg) + "/iterations:3/manual_time");
+        std::printf("%-45s %10s\n",
+                    ("vimblo edit, drag events a second, " + std::string(level)).c_str(),
+                    Format(ns && *ns > 0 ? std::optional<double>(1e9 / *ns) : std::nullopt, "%.0f")
+                        .c_str());
+    }
     for (const PaceRun& r : paceRuns) {
         std::printf("%-45s %10s\n", ("VimbloSDK Demo.vcm, " + r.What + " (cores)").c_str(),
                     Format(r.Cores, "%.2f").c_str());

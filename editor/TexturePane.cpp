@@ -118,6 +118,11 @@ std::optional<Editor::ChosenBitmap> Editor::ChooseBitmap() {
         Tell("Data/" + b.Name + " is already a different file; rename the bitmap to add it");
         return std::nullopt;
     }
+    if (!b.InData && !CopyBitmaps) {
+        Tell(path + " is not in " + fs::path(target).parent_path().string() +
+             ": only a bitmap already there can be a library texture here");
+        return std::nullopt;
+    }
 
     // Load first: a file that is not a bitmap leaves the slot as it was.
     try {

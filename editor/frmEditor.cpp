@@ -227,6 +227,19 @@ std::optional<KeyChord> ParseKeys(const std::string& text) {
     return chord;
 }
 
+const EditorCommand* frmEditor::CommandOfKeys(const KeyChord& keys) {
+    // Alt is left to the window system.
+    if (keys.Shift & kAltKey)
+        return nullptr;
+    for (const EditorCommand& c : Commands()) {
+        for (const KeyChord& k : Chords(c.Keys)) {
+            if (k == keys)
+                return &c;
+        }
+    }
+    return nullptr;
+}
+
 std::string frmEditor::ShortcutText(const std::string& menu) {
     const EditorCommand* c = FindCommand(menu);
     if (!c)
@@ -376,6 +389,8 @@ void frmEditor::RemovePlayFolder() {
 }
 
 std::string frmEditor::ConfigPath() const {
+    if (!LibraryPath.empty())
+        return LibraryPath;
     return (fs::path(engine_.ProgramFolder) / kEditorConfigName).string();
 }
 
@@ -716,16 +731,11 @@ void frmEditor::AddEnemyCommand() {
 
 void frmEditor::Form_KeyDown(int keyCode, int shift, int view) {
     // Alt is left to the window system; Ctrl and Shift must match exactly.
-    const int held = shift & (kCtrlKey | kShiftKey);
-    const KeyChord pressed{uint8_t(keyCode), held};
-    for (const EditorCommand& c : Commands()) {
-        for (const KeyChord& k : Chords(c.Keys)) {
-            if (k == pressed && !(shift & kAltKey)) {
-                window_.CloseMenus();
-                Run(c);
-                return;
-            }
-        }
+    const int held = shift & (kCtrlKey | kShiftKey | kAltKey);
+    if (const EditorCommand* c = CommandOfKeys({uint8_t(keyCode), held})) {
+        window_.CloseMenus();
+        Run(*c);
+        return;
     }
     // Entities go where the mouse is: only over an orthographic view. The
     // steps are those of the menu items.

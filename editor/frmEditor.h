@@ -144,6 +144,8 @@ class frmEditor {
     // The command of a control ("mnuUndo") or, with byCaption, of a caption
     // ("Undo"); nullptr when there is none.
     static const EditorCommand* FindCommand(const std::string& name, bool byCaption = false);
+    // The command a key runs, by its keys in the table; nullptr when none.
+    static const EditorCommand* CommandOfKeys(const KeyChord& keys);
     // The keys of a menu item's shortcut as its caption shows them ("Ctrl+S"),
     // or "" when it has none.
     static std::string ShortcutText(const std::string& menu);
@@ -155,6 +157,9 @@ class frmEditor {
     // map last chosen; the dialogs start with them.
     std::string EditorMapPath;
     std::string CompiledMapPath;
+    // The texture library's file; empty: "Editor.cfg" in the program folder.
+    // Set before Form_Load.
+    std::string LibraryPath;
 
     // The start-up: library, start values, the window shown and laid out,
     // the device on pic3D, the library's bitmaps. An error here (no device)

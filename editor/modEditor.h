@@ -86,6 +86,9 @@ class Editor {
     Vimblo3D& Engine;
     Dialogs* dialogs = nullptr;
     PictureLoader* pictures = nullptr;
+    // Change Texture copies a bitmap from elsewhere into Data/; without,
+    // it takes only bitmaps already there (vimblo edit writes no bitmaps).
+    bool CopyBitmaps = true;
 
     // ---- the store ------------------------------------------------------
     // Slots 1..1000; entry 0 is never used.

@@ -129,7 +129,7 @@ int16_t Vimblo3D::AddMesh(const std::string& file) {
 }
 
 std::string Vimblo3D::DataPath(const std::string& name) const {
-    return ProgramFolder + "/Data/" + name;
+    return (DataFolder.empty() ? ProgramFolder + "/Data" : DataFolder) + "/" + name;
 }
 
 std::string Vimblo3D::MeshPath(const std::string& file) const {

@@ -31,6 +31,8 @@ class Vimblo3D {
 
     // The folder that holds the running program, Data/ and the maps.
     std::string ProgramFolder = ".";
+    // The folder of the bitmaps; empty: ProgramFolder/Data.
+    std::string DataFolder;
 
     int16_t ScreenWidth = 0;   // 0: the target's client width at set-up
     int16_t ScreenHeight = 0;  // 0: the target's client height at set-up

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -623,6 +624,123 @@ TEST_F(EditorProgram, ALevelOnTheCommandLineOpensAsLoadOpensItAndHelpSaysSo) {
     EXPECT_EQ(WaitExit(), 0) << Output();
     const std::vector<uint8_t> recent = ReadWholeFile((config_ / "vimblo" / "recent.txt").string());
     EXPECT_EQ(std::string(recent.begin(), recent.end()), (dir_ / "Demo.vem").string() + "\n");
+}
+
+// One edit made twice from one list of steps: by xdotool in the window, and
+// as the lines of a `vimblo edit` script (positions in the view's pixels).
+class MirroredEdit {
+  public:
+    MirroredEdit(std::function<void(int, int)> moveTo, std::function<void()> pause)
+        : moveTo_(std::move(moveTo)), pause_(std::move(pause)) {}
+
+    // The mouse goes to pixel (x, y) of view v, `buttons` held.
+    void Move(int v, int x, int y, int buttons = 0) {
+        moveTo_(kView[v].Left + x, kView[v].Top + y);
+        std::this_thread::sleep_for(200ms);
+        Line("move", v, buttons, x, y);
+    }
+    void Press(int v, int button, int x, int y, bool down) {
+        Xdo(std::string(down ? "mousedown " : "mouseup ") + (button == 1 ? "1" : "3"));
+        std::this_thread::sleep_for(200ms);
+        Line(down ? "down" : "up", v, button, x, y);
+    }
+    // A click without movement where the mouse is.
+    void Click(int v, int button, int x, int y) {
+        Press(v, button, x, y, true);
+        Press(v, button, x, y, false);
+        pause_();
+    }
+    // A drag with one move from (x0, y0) to (x1, y1).
+    void Drag(int v, int button, int x0, int y0, int x1, int y1) {
+        Move(v, x0, y0);
+        Press(v, button, x0, y0, true);
+        Move(v, x1, y1, button);
+        Press(v, button, x1, y1, false);
+        pause_();
+    }
+    // A key as xdotool names it, and as the script does.
+    void Key(const std::string& xdo, const std::string& line) {
+        Xdo("key " + xdo);
+        pause_();
+        script_ << "key " << line << "\n";
+    }
+    void Script(const std::string& line) { script_ << line << "\n"; }
+    std::string Text() const { return script_.str(); }
+
+  private:
+    void Line(const char* what, int v, int b, int x, int y) {
+        script_ << what << " " << v << " " << b << " " << x << " " << y << "\n";
+    }
+    std::function<void(int, int)> moveTo_;
+    std::function<void()> pause_;
+    std::ostringstream script_;
+};
+
+TEST_F(EditorProgram, AnEditByMouseAndKeysSavesTheBytesOfTheSameEditThroughVimbloEdit) {
+    fs::copy_file(bin_ / "Editor.cfg", dir_ / "Editor.cfg");
+    fs::copy_file(bin_ / "Editor.cfg", dir_ / "script.cfg");
+    Start();
+    MirroredEdit edit([this](int x, int y) { MoveTo(x, y); }, [this] { Pause(); });
+    // The script's window: the client area below the menu bar.
+    edit.Script("resize 632 434");
+
+    // A buffer, selected by a right click at its centre, its corners out to a 9 x 9 floor.
+    Click(kAddX, kAddY);
+    edit.Script("button Add Buffer");
+    auto at = [](int unit) { return ViewPixel(unit); };
+    edit.Move(0, at(2), at(2));
+    edit.Click(0, 2, at(2), at(2));
+    edit.Drag(0, 1, at(5), at(5), at(9) + 4, at(9) + 4);
+    edit.Drag(0, 1, at(0), at(5), at(0) + 4, at(9) + 4);
+    edit.Drag(0, 1, at(5), at(0), at(9) + 4, at(0) + 4);
+    // View 1 panned two units left (8 pixels in one move), then vertex 0
+    // dragged there to x -1, z 2: Int(70 / 9.55) + 2 - 10 and Int(119 / 9.55) - 10.
+    edit.Drag(1, 2, 100, 100, 108, 100);
+    edit.Drag(1, 1, 76, 96, 70, 119);
+    // The whole buffer dragged one cell down in view 1 (a press far from its corners).
+    edit.Drag(1, 1, 150, 150, 150, 160);
+    // A start and an enemy where the mouse is; the enemy undone and redone.
+    edit.Move(0, at(4) + 4, at(8) + 4);
+    edit.Key("p", "p 0 " + std::to_string(at(4) + 4) + " " + std::to_string(at(8) + 4));
+    edit.Move(0, at(1) + 4, at(1) + 4);
+    edit.Key("e", "e 0 " + std::to_string(at(1) + 4) + " " + std::to_string(at(1) + 4));
+    edit.Key("ctrl+z", "ctrl+z");
+    edit.Key("ctrl+y", "ctrl+y");
+    // The enemy selected and moved.
+    edit.Click(0, 2, at(1) + 4, at(1) + 4);
+    edit.Drag(0, 1, at(1) + 4, at(1) + 4, at(-3) + 4, at(2) + 4);
+
+    const std::string byWindow = (dir_ / "window.vem").string();
+    FileCommand(kSaveY, "Save As", byWindow);
+    ASSERT_TRUE(Appears(byWindow)) << Output();
+
+    std::ofstream(dir_ / "edit.txt") << edit.Text();
+    const std::string byScript = (dir_ / "script.vem").string();
+    const std::string log = (dir_ / "edit.json").string();
+    const int status =
+        std::system(((bin_ / "vimblo").string() + " edit " + (dir_ / "edit.txt").string() +
+                     " --library " + (dir_ / "script.cfg").string() + " --data " +
+                     (dir_ / "Data").string() + " --out " + byScript + " >" + log)
+                        .c_str());
+    ASSERT_EQ(status, 0) << edit.Text();
+    const EditorMap level = ReadEditorMap(byWindow);
+    EXPECT_EQ(level.Header.BufferCount, 1);
+    EXPECT_EQ(level.Header.EntityCount, 2);
+    EXPECT_EQ(level.Buffers[0].Vertex[0].X, -1);
+    EXPECT_EQ(level.Buffers[0].Vertex[0].Z, 3);
+    EXPECT_TRUE(ReadWholeFile(byWindow) == ReadWholeFile(byScript))
+        << "the window and the script saved different levels\n"
+        << edit.Text();
+    // The views the script laid out are the window's.
+    std::ifstream json(log);
+    std::string first;
+    std::getline(json, first);
+    EXPECT_NE(first.find("{\"left\": 120, \"top\": 8, \"width\": 191, \"height\": 203"),
+              std::string::npos)
+        << first;
+
+    SendClose(window_);
+    EXPECT_EQ(WaitExit(), 0) << Output();
 }
 
 }  // namespace

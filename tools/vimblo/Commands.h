@@ -18,6 +18,7 @@ int CompileCommand(const Args& args);
 int RenderCommand(const Args& args);
 int ExportCommand(const Args& args);
 int WebCommand(const Args& args);
+int EditCommand(const Args& args);
 
 // Each command's arguments, as its usage line shows them.
 constexpr const char* kInfoUsage = "vimblo info FILE";
@@ -27,6 +28,8 @@ constexpr const char* kCompileUsage = "vimblo compile IN.vem OUT.vcm [--library 
 constexpr const char* kRenderUsage =
     "vimblo render MAP.vcm [--camera X,Y,Z,YAW,PITCH] --out FILE.png [--size WxH]";
 constexpr const char* kWebUsage = "vimblo web MAP.vcm SITE/ [--data DIR]";
+constexpr const char* kEditUsage =
+    "vimblo edit [IN.vem] SCRIPT [--library Editor.cfg] [--data DIR] [--out OUT.vem]";
 
 // "usage: " and the command's usage line, for a wrong call.
 inline std::string UsageError(const char* usage) {
