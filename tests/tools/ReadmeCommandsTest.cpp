@@ -3,7 +3,8 @@
 // the next command, are what it prints (stdout and stderr as one). The lines
 // run in order in one folder, as a reader would type them in build/bin with
 // it on the PATH; the maps the examples name that a fresh build does not
-// hold are made first, as the text around them describes them. (The lines of
+// hold are made first, as the text around them describes them, and a file
+// shown with `cat` holds what it shows. (The lines of
 // make are the fresh_build test's; the windows of the programs are the e2e
 // tests'.)
 #include <gtest/gtest.h>
@@ -120,6 +121,11 @@ TEST(Readme, EveryCommandLineRunsAsWrittenAndPrintsWhatItShows) {
         fs::copy_file(bin + "/" + name, dir / name);
     for (const auto& [name, make] : kExampleFiles)
         make(dir / name);
+    // A file the README shows with `cat FILE` holds what it shows.
+    for (const ReadmeCommand& c : commands) {
+        if (c.command.rfind("cat ", 0) == 0 && !fs::exists(dir / c.command.substr(4)))
+            WriteFileAtomically(dir / c.command.substr(4), {c.output.begin(), c.output.end()});
+    }
 
     for (const ReadmeCommand& c : commands) {
         SCOPED_TRACE("README.md:" + std::to_string(c.line) + ": " + c.command);
