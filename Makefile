@@ -45,7 +45,8 @@ EMCC_ENV = NODE_PATH=/usr/share/nodejs
 web: deps-web
 	@$(EMCC_ENV) emcmake cmake -S . -B $(BUILD)-web -DCMAKE_BUILD_TYPE=Release \
 		-DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-		-DVIMBLO_WEB_OUTPUT_DIR=$(CURDIR)/$(BUILD)/bin/web >/dev/null
+		-DVIMBLO_WEB_OUTPUT_DIR=$(CURDIR)/$(BUILD)/bin/web \
+		-DVIMBLO_WEB_TEST_DIR=$(CURDIR)/$(BUILD)/tests >/dev/null
 	@$(EMCC_ENV) cmake --build $(BUILD)-web -j $(JOBS)
 
 # The web build comes first, for the web tests (label web; the site's test

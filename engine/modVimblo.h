@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "engine/RoundedMath.h"
 #include "platform/D3DTypes.h"
 #include "records/Records.h"
 
@@ -14,17 +15,18 @@ namespace vimblo {
 constexpr double kPi = 3.14159;
 constexpr float kDegreesPerRadian = 57.295776f;
 
-// Sine of an angle in degrees, with the engine's pi.
+// Sine of an angle in degrees, with the engine's pi, rounded to the nearest
+// double on every build (engine/RoundedMath.h).
 inline double SinDegrees(double degrees) {
     // The two angles a level mostly holds (a level pitch, a heading along an
-    // axis) without the library call: the same values it gives.
+    // axis) without the series: the same values it gives.
     if (degrees == 0)
         return degrees * kPi / 180.0;
     if (degrees == 90) {
-        static const double right = std::sin(90 * kPi / 180.0);
+        static const double right = RoundedSin(90 * kPi / 180.0);
         return right;
     }
-    return std::sin(degrees * kPi / 180.0);
+    return RoundedSin(degrees * kPi / 180.0);
 }
 
 float NormalizeAngle(float a);

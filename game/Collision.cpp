@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/Matrix.h"
+#include "engine/RoundedMath.h"
 #include "engine/modVimblo.h"
 #include "engine/modVimblo3D.h"
 #include "game/DistanceBounds.h"
@@ -142,7 +143,7 @@ void Collision::MoveWithCollision(const Vector3& disp, CameraRecord& place) {
     } else {
         // Beyond the bound: sub-steps of half a unit along the displacement
         // (its length in double, which holds any finite float's).
-        double full = std::hypot(double(disp.X), double(disp.Y));
+        double full = RoundedHypot(double(disp.X), double(disp.Y));
         if (std::isfinite(full)) {
             stepX = double(disp.X) / (2.0 * full);
             stepY = double(disp.Y) / (2.0 * full);

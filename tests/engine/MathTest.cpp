@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/RoundedMath.h"
 #include "engine/modVimblo.h"
 
 using namespace vimblo;
@@ -94,7 +95,7 @@ TEST(Math, DistancesAndColours) {
     EXPECT_EQ(MakeColorValue(510, 0, 0).r, 2);  // not clamped
 }
 
-// The distances and the sine skip their roots and the library call where the
+// The distances and the sine skip their roots and the series where the
 // result is exact; every value must stay the bits of the full formula.
 TEST(Math, ShortcutsGiveTheFullFormulasBits) {
     auto bits = [](double v) {
@@ -128,7 +129,7 @@ TEST(Math, ShortcutsGiveTheFullFormulasBits) {
                 EXPECT_EQ(bits(Distance3D(r, s)), bits(distance3D(r, s))) << a << " " << b;
             }
     for (double d : {0.0, -0.0, 90.0, 45.0, -90.0})
-        EXPECT_EQ(std::signbit(SinDegrees(d)), std::signbit(std::sin(d * kPi / 180.0))) << d;
+        EXPECT_EQ(std::signbit(SinDegrees(d)), std::signbit(RoundedSin(d * kPi / 180.0))) << d;
     for (double d : {0.0, -0.0, 90.0, 45.0, -90.0})
-        EXPECT_EQ(SinDegrees(d), std::sin(d * kPi / 180.0)) << d;
+        EXPECT_EQ(SinDegrees(d), RoundedSin(d * kPi / 180.0)) << d;
 }
