@@ -1,8 +1,11 @@
 // The web game beside the native one, on the same maps at 800 x 600: the
 // site's size (plain and gzip'd), start-up to the first frame, and the frame
 // cost, in headless Chromium (WebGL 2 on SwiftShader) and for VimbloSDK under
-// Xvfb on llvmpipe (uncapped, --fps 0). Frames are counted: each figure is the
-// median interval between consecutive frames after a warm-up, from one run.
+// Xvfb on llvmpipe (uncapped, --fps 0). Frames are counted: a frame figure is
+// the median interval between consecutive frames after a warm-up. On a shared
+// machine the load comes and goes, so the measures take turns, web and native,
+// map after map, for a number of rounds, and each figure is the median of its
+// rounds.
 // The browser's frames are measured twice: paced by the animation frame as a
 // player meets them (at most the display's rate), and unpaced with each frame
 // finished by a one-pixel read back, which is their cost, as the native
@@ -24,7 +27,7 @@ const maps = mapArgs.map(a => {
 });
 const kWarmFrames = Number(process.env.WEB_BENCH_WARM || 30);
 const kFrames = Number(process.env.WEB_BENCH_FRAMES || 300);
-const kStarts = Number(process.env.WEB_BENCH_STARTS || 5);
+const kRounds = Number(process.env.WEB_BENCH_ROUNDS || 5);
 
 const median = xs => {
   const s = [...xs].sort((a, b) => a - b);
@@ -90,20 +93,13 @@ async function frameMs(browser, server, map, finish) {
   return median(intervals(times.slice(kWarmFrames, kWarmFrames + kFrames + 1)));
 }
 
-// Start-up (a new page each time, from the navigation to the first frame)
-// and the paced frames in `paced`, the frames' cost in `unpaced`.
-async function browserRuns(paced, unpaced, server, map) {
-  const starts = [];
-  for (let i = 0; i < kStarts; i++) {
-    const page = await openSite(paced, server, map, false);
-    await waitStatus(page, "s => s.frames >= 1", "the first frame");
-    starts.push(await page.evaluate(() => globalThis.vimbloFrameTimes[0]));
-    await page.close();
-  }
-  const pacedMs = await frameMs(paced, server, map, false);
-  const costMs = await frameMs(unpaced, server, map, true);
-  return { startMs: median(starts), starts, pacedMs, pacedFps: 1000 / pacedMs, frameMs: costMs,
-           fps: 1000 / costMs };
+// From the navigation of a new page to the game's first frame.
+async function browserStartMs(browser, server, map) {
+  const page = await openSite(browser, server, map, false);
+  await waitStatus(page, "s => s.frames >= 1", "the first frame");
+  const ms = await page.evaluate(() => globalThis.vimbloFrameTimes[0]);
+  await page.close();
+  return ms;
 }
 
 // --- The native game -----------------------------------------------------
@@ -156,16 +152,18 @@ async function pollUntil(test, ended, what) {
   }
 }
 
-async function nativeRuns(display, map) {
-  const starts = [];
-  for (let i = 0; i < kStarts; i++) {
-    const marker = path.join(work, "first-frame");
-    fs.rmSync(marker, { force: true });
-    const t0 = process.hrtime.bigint();
-    starts.push(await runGame(display, map, [], { VIMBLO_FIRST_FRAME_FILE: marker }, ended =>
-      pollUntil(() => fs.existsSync(marker) ? Number(process.hrtime.bigint() - t0) / 1e6 : undefined,
-                ended, "the first frame")));
-  }
+// From the start of the program to its first frame on the screen.
+async function nativeStartMs(display, map) {
+  const marker = path.join(work, "first-frame");
+  fs.rmSync(marker, { force: true });
+  const t0 = process.hrtime.bigint();
+  return runGame(display, map, [], { VIMBLO_FIRST_FRAME_FILE: marker }, ended =>
+    pollUntil(() => fs.existsSync(marker) ? Number(process.hrtime.bigint() - t0) / 1e6 : undefined,
+              ended, "the first frame"));
+}
+
+// The median frame interval of kFrames frames after the warm-up, uncapped.
+async function nativeFrameMs(display, map) {
   const times = path.join(work, "swap-times");
   fs.rmSync(times, { force: true });
   const want = kWarmFrames + kFrames + 1;
@@ -174,34 +172,45 @@ async function nativeRuns(display, map) {
     pollUntil(() => fs.existsSync(times) && fs.statSync(times).size >= 8 * want ? true : undefined,
               ended, `${kFrames} frames`));
   const bytes = fs.readFileSync(times);
-  const ns = [];
-  for (let i = 0; i < want; i++) ns.push(Number(bytes.readBigInt64LE(8 * i)) / 1e6);
-  const frameMs = median(intervals(ns.slice(kWarmFrames)));
-  return { startMs: median(starts), starts, frameMs, fps: 1000 / frameMs, frames: kFrames };
+  const ms = [];
+  for (let i = 0; i < want; i++) ms.push(Number(bytes.readBigInt64LE(8 * i)) / 1e6);
+  return median(intervals(ms.slice(kWarmFrames)));
 }
 
 // --- Both, and the table -------------------------------------------------
 
-const results = { frames: kFrames, warm_frames: kWarmFrames, starts: kStarts, maps: {} };
-for (const map of maps)
-  results.maps[map.name] = { site: siteSize(path.join(work, map.name)) };
+const results = { frames: kFrames, warm_frames: kWarmFrames, rounds: kRounds, maps: {} };
+const measures = ["web_start_ms", "native_start_ms", "web_paced_ms", "web_frame_ms",
+                  "native_frame_ms"];
+for (const map of maps) {
+  results.maps[map.name] = { site: siteSize(path.join(work, map.name)), rounds: {} };
+  for (const m of measures) results.maps[map.name].rounds[m] = [];
+}
 
 const server = await serve(work);
 const paced = await launch(nodeDir);
 const unpaced = await launch(nodeDir, ["--disable-frame-rate-limit", "--disable-gpu-vsync"]);
+const x = await startXvfb();
 try {
-  for (const map of maps)
-    results.maps[map.name].web = await browserRuns(paced, unpaced, server, map);
+  for (let round = 0; round < kRounds; round++) {
+    for (const map of maps) {
+      const r = results.maps[map.name].rounds;
+      r.web_start_ms.push(await browserStartMs(paced, server, map));
+      r.native_start_ms.push(await nativeStartMs(x.display, map));
+      r.web_paced_ms.push(await frameMs(paced, server, map, false));
+      r.web_frame_ms.push(await frameMs(unpaced, server, map, true));
+      r.native_frame_ms.push(await nativeFrameMs(x.display, map));
+    }
+  }
 } finally {
+  x.stop();
   await paced.close();
   await unpaced.close();
   await server.close();
 }
-const x = await startXvfb();
-try {
-  for (const map of maps) results.maps[map.name].native = await nativeRuns(x.display, map);
-} finally {
-  x.stop();
+for (const m of Object.values(results.maps)) {
+  m.median = {};
+  for (const k of measures) m.median[k] = median(m.rounds[k]);
 }
 
 const kb = n => (n / 1024).toFixed(0) + " kB";
@@ -209,18 +218,19 @@ const f = (v, d = 1) => Number.isFinite(v) ? v.toFixed(d) : "-";
 const widths = [14, 34, 12, 12, 12];
 const row = cells => console.log(cells.map((c, i) => String(c).padEnd(widths[i])).join("").trimEnd());
 console.log(`\nweb: headless Chromium, WebGL 2 on SwiftShader; native: VimbloSDK --fps 0 under`);
-console.log(`Xvfb on llvmpipe; 800 x 600; medians of ${kFrames} frame intervals after ${kWarmFrames}`);
-console.log(`frames, and of ${kStarts} starts; "paced": the browser's animation frames as a`);
-console.log(`player gets them; the cost: unpaced, each frame read back\n`);
+console.log(`Xvfb on llvmpipe; 800 x 600; each figure the median of ${kRounds} rounds; a frame`);
+console.log(`figure the median of ${kFrames} frame intervals after ${kWarmFrames} frames; "paced": the`);
+console.log(`browser's animation frames as a player gets them; the cost: unpaced, each frame`);
+console.log(`read back\n`);
 row(["map", "", "web", "native", "web/native"]);
-for (const [name, m] of Object.entries(results.maps)) {
-  row([name, "frame cost (ms)", f(m.web.frameMs, 2), f(m.native.frameMs, 2),
-       f(m.web.frameMs / m.native.frameMs, 2)]);
-  row(["", "frames a second at that cost", f(m.web.fps), f(m.native.fps),
-       f(m.web.fps / m.native.fps, 2)]);
-  row(["", "frames a second, paced", f(m.web.pacedFps), "", ""]);
-  row(["", "start to first frame (ms)", f(m.web.startMs, 0), f(m.native.startMs, 0),
-       f(m.web.startMs / m.native.startMs, 2)]);
+for (const [name, { median: m }] of Object.entries(results.maps)) {
+  row([name, "frame cost (ms)", f(m.web_frame_ms, 2), f(m.native_frame_ms, 2),
+       f(m.web_frame_ms / m.native_frame_ms, 2)]);
+  row(["", "frames a second at that cost", f(1000 / m.web_frame_ms), f(1000 / m.native_frame_ms),
+       f(m.native_frame_ms / m.web_frame_ms, 2)]);
+  row(["", "frames a second, paced", f(1000 / m.web_paced_ms), "", ""]);
+  row(["", "start to first frame (ms)", f(m.web_start_ms, 0), f(m.native_start_ms, 0),
+       f(m.web_start_ms / m.native_start_ms, 2)]);
 }
 for (const [name, m] of Object.entries(results.maps)) {
   const files = Object.entries(m.site.files).map(([n, s]) => `${n} ${kb(s.bytes)} (${kb(s.gzip)})`);
