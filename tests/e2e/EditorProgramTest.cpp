@@ -55,6 +55,7 @@ constexpr int kFileMenuX = 15, kFileMenuY = 9;
 // Items of "File": New, Load, Recent, Save, Save As, Compile, Play, a separator, Quit.
 constexpr int kLoadY = 43, kRecentY = 60, kSaveY = 77, kSaveAsY = 94, kCompileY = 111;
 constexpr int kQuitY = 149;
+constexpr int kEditMenuX = 55, kRotateY = 157;         // Edit > Rotate Texture
 constexpr int kRecentItemX = 220;                      // the first item of File > Recent
 constexpr int kDialogNameX = 200, kDialogNameY = 226;  // the file name field
 // Editor point to pixel in a view 191 pixels wide: scale 9.55, origin at 10 units.
@@ -738,6 +739,85 @@ TEST_F(EditorProgram, AnEditByMouseAndKeysSavesTheBytesOfTheSameEditThroughVimbl
     EXPECT_NE(first.find("{\"left\": 120, \"top\": 8, \"width\": 191, \"height\": 203"),
               std::string::npos)
         << first;
+
+    SendClose(window_);
+    EXPECT_EQ(WaitExit(), 0) << Output();
+}
+
+// The README's wall: a copy of the floor raised in the side view and folded
+// in the top view; then its texture turned by Edit > Rotate Texture and by
+// Ctrl+R, and a turn taken back by Ctrl+Z.
+TEST_F(EditorProgram, AWallFoldedUpFromTheFloorAndItsTextureTurnedByTheMenuAndTheKey) {
+    fs::copy_file(bin_ / "Editor.cfg", dir_ / "Editor.cfg");
+    Start();
+    TakeFocus();
+    // A drag from a corner (or, for the whole quad, from inside the cell
+    // h0, u0) of view v to inside the cell h1, u1.
+    auto drag = [&](int v, int h0, int u0, int h1, int u1, bool corner = true) {
+        auto [x0, y0] = InView(v, h0, u0);
+        auto [x1, y1] = InView(v, h1, u1);
+        MoveTo(corner ? x0 : x0 + 5, corner ? y0 : y0 + 5);
+        Xdo("mousedown 1");
+        std::this_thread::sleep_for(200ms);
+        MoveTo(x1 + 5, y1 + 5);
+        std::this_thread::sleep_for(200ms);
+        Xdo("mouseup 1");
+        Pause();
+    };
+    auto key = [&](const char* keys) {
+        Xdo(std::string("key ") + keys);
+        Pause();
+    };
+    Click(kAddX, kAddY);
+    auto [cx, cy] = InView(0, 2, 2);
+    Click(cx + 5, cy + 5, 3);
+    drag(0, 0, 5, 0, 8);
+    drag(0, 5, 5, 8, 8);
+    drag(0, 5, 0, 8, 0);
+    key("ctrl+d");  // the copy, from (1, 1) to (9, 9), selected
+    drag(2, 1, 0, 1, -4);
+    drag(2, 9, 0, 9, -4);
+    drag(0, 9, 1, 1, 1);
+    drag(0, 9, 9, 1, 9);
+    drag(0, 3, 4, 2, 3, false);
+
+    const std::string level = (dir_ / "room.vem").string();
+    FileCommand(kSaveY, "Save As", level);
+    ASSERT_TRUE(test::WaitFor([&] { return fs::exists(level); })) << Output();
+    using Corners = std::array<Vector3, 4>;
+    // The wall's corners in order, as text to compare and show.
+    auto text = [](const Corners& c) {
+        std::ostringstream out;
+        for (const Vector3& p : c)
+            out << "(" << p.X << ", " << p.Y << ", " << p.Z << ") ";
+        return out.str();
+    };
+    auto wall = [&] {
+        EditorMap saved = ReadEditorMap(level);
+        EXPECT_EQ(saved.Header.BufferCount, 2);
+        return text(saved.Buffers[1].Vertex);
+    };
+    const Corners upright = {Vector3{0, 0, -4}, Vector3{0, 8, -4}, Vector3{0, 8, 0},
+                             Vector3{0, 0, 0}};
+    const Corners turned = {upright[1], upright[2], upright[3], upright[0]};
+    const Corners twice = {upright[2], upright[3], upright[0], upright[1]};
+    EXPECT_EQ(wall(), text(upright)) << "the wall does not stand on the floor's edge";
+
+    // Each save waits for the file to change: Ctrl+S writes it in place.
+    auto saveAndRead = [&] {
+        const auto before = fs::last_write_time(level);
+        key("ctrl+s");
+        test::WaitFor([&] { return fs::last_write_time(level) != before; }, 5s);
+        return wall();
+    };
+    Click(kEditMenuX, kFileMenuY);
+    Screenshot("frmEditor");
+    Click(kEditMenuX + 15, kRotateY);
+    EXPECT_EQ(saveAndRead(), text(turned)) << "Edit > Rotate Texture did not turn the corners";
+    key("ctrl+r");
+    EXPECT_EQ(saveAndRead(), text(twice)) << "Ctrl+R did not turn them again";
+    key("ctrl+z");
+    EXPECT_EQ(saveAndRead(), text(turned)) << "Ctrl+Z did not take the turn back";
 
     SendClose(window_);
     EXPECT_EQ(WaitExit(), 0) << Output();
