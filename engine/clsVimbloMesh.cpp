@@ -14,10 +14,15 @@ void clsVimbloMesh::LoadMeshFromFile(const std::string& file) {
     MaterialCount = int32_t(data.Materials.size());
     Materials.assign(size_t(MaterialCount) + 1, Material{});
     MaterialTextures.assign(size_t(MaterialCount) + 1, 0);
+    // The materials' bitmaps in one run of the reader.
+    std::vector<std::string> files;
+    for (const MeshMaterial& m : data.Materials)
+        files.push_back(engine_.DataPath(m.TextureName));
+    std::vector<ImageResult> images = engine_.device->DecodeImageFiles(files);
     for (int32_t i = 0; i < MaterialCount; ++i) {
         Materials[size_t(i)] = data.Materials[size_t(i)].Mat;
-        MaterialTextures[size_t(i)] = engine_.device->CreateTextureFromFile(
-            engine_.DataPath(data.Materials[size_t(i)].TextureName));
+        MaterialTextures[size_t(i)] =
+            engine_.device->CreateTexture(TakeImage(std::move(images[size_t(i)])));
     }
 }
 

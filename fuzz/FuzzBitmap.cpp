@@ -1,8 +1,10 @@
-// A bitmap from Data/ as the texture loader and the library pane decode it.
-// A decoded image holds exactly Width x Height RGBA pixels.
+// A bitmap from Data/ as the bitmap reader process decodes it for the texture
+// loader and the library pane: the format check, then the decoder built with
+// the formats the kit reads. A decoded image holds exactly Width x Height RGBA
+// pixels.
 #include <cstdlib>
 
-#include "platform/Image.h"
+#include "platform/BitmapReader.h"
 #include "records/Error.h"
 
 using namespace vimblo;

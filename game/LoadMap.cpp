@@ -22,15 +22,19 @@ void Game::LoadMap(CompiledMap map, const std::string& path) {
 
     std::vector<TextureHandle> textures(size_t(map.Header.TextureCount) + 1, 0);
     if (loadTextures_) {
+        // Every bitmap in one run of the reader.
+        std::vector<std::string> files;
+        for (size_t i = 0; i < textures.size(); ++i)
+            files.push_back(Engine.DataPath(map.TextureNames[i]));
+        std::vector<ImageResult> images = Engine.device->DecodeImageFiles(files);
         for (size_t i = 0; i < textures.size(); ++i) {
-            const std::string& name = map.TextureNames[i];
             try {
-                textures[i] = Engine.device->CreateTextureFromFile(Engine.DataPath(name));
+                textures[i] = Engine.device->CreateTexture(TakeImage(std::move(images[i])));
             } catch (const VimbloError& e) {
                 for (size_t j = 0; j < i; ++j)
                     Engine.device->ReleaseTexture(textures[j]);
-                throw VimbloError(path + ": texture " + std::to_string(i) + " " + Quote(name) +
-                                  ": " + e.what());
+                throw VimbloError(path + ": texture " + std::to_string(i) + " " +
+                                  Quote(map.TextureNames[i]) + ": " + e.what());
             }
         }
     }

@@ -10,6 +10,7 @@
 #include "platform/D3DTypes.h"
 #include "platform/Image.h"
 #include "platform/MeshData.h"
+#include "records/Error.h"
 
 namespace vimblo {
 
@@ -97,6 +98,20 @@ class Device {
     // naming it.
     virtual Image DecodeImageFile(const std::string& path) = 0;
     virtual MeshData DecodeMeshFile(const std::string& path) = 0;
+
+    // Every file of `paths` decoded, the results in order; a device may decode
+    // them together (one run of the bitmap reader in place of one a file).
+    virtual std::vector<ImageResult> DecodeImageFiles(const std::vector<std::string>& paths) {
+        std::vector<ImageResult> results(paths.size());
+        for (size_t i = 0; i < paths.size(); ++i) {
+            try {
+                results[i].Picture = DecodeImageFile(paths[i]);
+            } catch (const VimbloError& e) {
+                results[i].Error = e.what();
+            }
+        }
+        return results;
+    }
 
     // D3DX's texture-from-file: decode the bitmap, then create the texture.
     TextureHandle CreateTextureFromFile(const std::string& path) {

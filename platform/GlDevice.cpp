@@ -239,6 +239,10 @@ Image GlDevice::DecodeImageFile(const std::string& path) {
     return LoadImageFile(path);
 }
 
+std::vector<ImageResult> GlDevice::DecodeImageFiles(const std::vector<std::string>& paths) {
+    return LoadImageFiles(paths);
+}
+
 MeshData GlDevice::DecodeMeshFile(const std::string& path) {
     if (ReadAhead) {
         if (std::optional<MeshData> mesh = ReadAhead->Take(path))

@@ -69,6 +69,7 @@ class GlDevice : public Device {
     void Release() override;
 
     Image DecodeImageFile(const std::string& path) override;
+    std::vector<ImageResult> DecodeImageFiles(const std::vector<std::string>& paths) override;
     // The mesh that `ReadAhead` holds for the path, else read now.
     MeshData DecodeMeshFile(const std::string& path) override;
 

@@ -442,8 +442,9 @@ Image EmbeddedOrFile(const aiScene& scene, const std::string& texturePath,
                      const std::string& folder, const std::string& file) {
     const aiTexture* t = scene.GetEmbeddedTexture(texturePath.c_str());
     if (t && t->mHeight == 0) {
-        return DecodeImage(reinterpret_cast<const uint8_t*>(t->pcData), t->mWidth,
-                           file + ": image " + texturePath);
+        const uint8_t* data = reinterpret_cast<const uint8_t*>(t->pcData);
+        return DecodeImageBytes(std::vector<uint8_t>(data, data + t->mWidth),
+                                file + ": image " + texturePath);
     }
     if (t)
         throw VimbloError(file + ": image " + texturePath + " is not a PNG or JPEG file");

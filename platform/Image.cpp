@@ -1,157 +1,131 @@
 #include "platform/Image.h"
 
-#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
-#include <algorithm>
-#include <climits>
-
+#include "platform/BitmapReader.h"
+#include "platform/ReaderProcess.h"
 #include "records/Error.h"
 #include "records/FileIO.h"
 
 namespace vimblo {
 
-Image LoadImageFile(const std::string& path) {
-    std::vector<uint8_t> bytes = ReadWholeFile(path);
-    return DecodeImage(bytes.data(), bytes.size(), path);
-}
-
 namespace {
 
-// Larger than any texture a device takes.
-constexpr int kMaxImageSide = 16384;
-// Decoded bytes allowed whatever the file's size, and beyond that per byte of
-// file: far above what real compression reaches, far below what a header alone
-// could claim.
-constexpr size_t kFreeImageBytes = size_t(16) << 20;
-constexpr size_t kMaxExpansion = 1100;
+// Longer than any bitmap takes to decode.
+constexpr int kReaderSeconds = 10;
 
-uint32_t Le(const uint8_t* p, int bytes) {
-    uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
+std::string DefaultReader() {
+    return ProgramFolder() + "/" + kBitmapReaderProgram;
 }
 
-// An uncompressed Windows bitmap must hold every row its header claims: the
-// decoder would read zeros past the end and return a picture the file lacks.
-void CheckBitmapRows(const uint8_t* data, size_t size, int w, int h, const std::string& name) {
-    if (size < 30 || data[0] != 'B' || data[1] != 'M')
-        return;
-    uint32_t headerSize = Le(data + 14, 4);
-    uint32_t bits = headerSize == 12 ? Le(data + 24, 2) : Le(data + 28, 2);
-    uint64_t offset = Le(data + 10, 4);
-    uint64_t stride = (uint64_t(w) * bits + 31) / 32 * 4;
-    uint64_t lastRow = (uint64_t(w) * bits + 7) / 8;
-    uint64_t needed = offset + uint64_t(h - 1) * stride + lastRow;
-    if (bits != 0 && needed > size) {
-        throw VimbloError(name + ": bitmap of " + std::to_string(w) + " x " + std::to_string(h) +
-                          " pixels needs " + std::to_string(needed) + " bytes, the file has " +
-                          std::to_string(size));
-    }
-}
-
-// The JPEG decoder of this stb_image trusts a Huffman table's symbol counts:
-// more than 256 symbols write past its tables (found by fuzzing). Every DHT
-// marker segment the decoder could meet, wherever the bytes FF C4 stand, is
-// read as the decoder reads it (bytes past the end read as 0); true when one
-// holds such a table, or when the tables are too many to look at.
-bool JpegHuffmanTablesOverflow(const uint8_t* data, size_t size) {
-    size_t start = 0;
-    while (start < size && data[start] == 0xFF)
-        ++start;
-    if (start == 0 || start >= size || data[start] != 0xD8)
-        return false;
-    auto at = [&](size_t p) -> unsigned { return p < size ? data[p] : 0u; };
-    long budget = long(1) << 20;
-    for (size_t m = start; m + 1 < size; ++m) {
-        if (data[m] != 0xFF || data[m + 1] != 0xC4)
-            continue;
-        size_t p = m + 2;
-        long left = long(at(p) << 8 | at(p + 1)) - 2;
-        p += 2;
-        // Past the end every table is empty: nothing more to find.
-        while (left > 0 && p < size) {
-            if (--budget < 0)
-                return true;
-            unsigned q = at(p++);
-            if ((q >> 4) > 1 || (q & 15) > 3)
-                break;
-            long n = 0;
-            for (int k = 0; k < 16; ++k)
-                n += at(p++);
-            if (n > 256)
-                return true;
-            p += size_t(n);
-            left -= 17 + n;
+// Decodes `files` (name and bytes) in as few runs of the reader as it takes:
+// one, unless the reader ends on a file without its reply (a crash, a hang,
+// its memory limit); that file has the error and the files after it go to a
+// new run.
+void DecodeInReader(const std::vector<BitmapRequestFile>& files, std::vector<ImageResult*> results,
+                    const std::string& reader, int idleSeconds) {
+    size_t first = 0;
+    while (first < files.size()) {
+        std::vector<BitmapRequestFile> part(files.begin() + long(first), files.end());
+        const std::string& name = part.front().first;
+        ReaderRun run;
+        try {
+            run = RunReader("bitmap reader", reader, name, PackBitmapRequest(part), idleSeconds);
+        } catch (const VimbloError& e) {
+            // "NAME: cannot start ...", for each file.
+            const std::string why = std::string(e.what()).substr(name.size());
+            for (size_t i = first; i < files.size(); ++i)
+                results[i]->Error = files[i].first + why;
+            return;
         }
-    }
-    return false;
-}
-
-void CheckJpegHuffmanTables(const uint8_t* data, size_t size, const std::string& name) {
-    if (JpegHuffmanTablesOverflow(data, size))
-        throw VimbloError(name + ": cannot decode bitmap: a JPEG Huffman table is corrupt");
-}
-
-// The decoder reads zeros past the end of its data, so a truncated file of
-// most formats decodes to a picture the file lacks. Decoded once more with
-// other bytes after the end, a whole file gives the same picture (every
-// decoder stops at the end of its image); a picture that changes, or no
-// longer decodes, was read past the end.
-void CheckWholeFileDecoded(const uint8_t* data, size_t size, const Image& img,
-                           const std::string& name) {
-    constexpr size_t kPadding = 4096;
-    if (size > size_t(INT_MAX) - kPadding)
-        return;
-    std::vector<uint8_t> padded(data, data + size);
-    padded.resize(size + kPadding, 0xA5);
-    // The padding may complete a table the decoder read as empty.
-    CheckJpegHuffmanTables(padded.data(), padded.size(), name);
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* again = stbi_load_from_memory(padded.data(), int(padded.size()), &w, &h, &channels, 4);
-    bool same = again && w == img.Width && h == img.Height &&
-                std::equal(img.Rgba.begin(), img.Rgba.end(), again);
-    stbi_image_free(again);
-    if (!same) {
-        throw VimbloError(name + ": bitmap of " + std::to_string(img.Width) + " x " +
-                          std::to_string(img.Height) +
-                          " pixels is cut short: the file ends before its pixels do");
+        // The replies that came whole, in order.
+        const std::vector<uint8_t>& reply = run.Reply;
+        size_t pos = 0, done = first;
+        const auto u32 = [&](uint64_t& v) {
+            if (reply.size() - pos < 4)
+                return false;
+            v = uint64_t(reply[pos]) | uint64_t(reply[pos + 1]) << 8 |
+                uint64_t(reply[pos + 2]) << 16 | uint64_t(reply[pos + 3]) << 24;
+            pos += 4;
+            return true;
+        };
+        while (done < files.size() && pos < reply.size()) {
+            const bool failed = reply[pos++] != 0;
+            uint64_t a = 0, b = 0;
+            if (failed) {
+                if (!u32(a) || reply.size() - pos < a)
+                    break;
+                results[done]->Error.assign(reinterpret_cast<const char*>(&reply[pos]), size_t(a));
+                pos += size_t(a);
+            } else {
+                if (!u32(a) || !u32(b) || (reply.size() - pos) / 4 / (a ? a : 1) < b)
+                    break;
+                Image& image = results[done]->Picture;
+                image.Width = int(a);
+                image.Height = int(b);
+                image.Rgba.assign(reply.begin() + long(pos), reply.begin() + long(pos + a * b * 4));
+                pos += size_t(a * b * 4);
+            }
+            ++done;
+        }
+        if (done == files.size())
+            return;
+        const std::string why = run.Succeeded() ? "the reader's reply is cut short" : run.Why();
+        const std::string& file = files[done].first;
+        if (run.How == ReaderRun::End::Exited && run.Status == kReaderOutOfMemory)
+            results[done]->Error =
+                file + ": cannot decode bitmap: it needs more memory than the reader may take";
+        else
+            results[done]->Error = file + ": cannot decode bitmap (malformed file?): " + why;
+        first = done + 1;
     }
 }
 
 }  // namespace
 
-Image DecodeImage(const uint8_t* data, size_t size, const std::string& name) {
-    if (size == 0 || size > size_t(INT_MAX))
-        throw VimbloError(name + ": not a bitmap (empty)");
-    CheckJpegHuffmanTables(data, size, name);
-    int w = 0, h = 0, channels = 0;
-    // The size is checked against the file before the decoder allocates for it.
-    if (!stbi_info_from_memory(data, int(size), &w, &h, &channels)) {
-        throw VimbloError(name + ": cannot decode bitmap: " + stbi_failure_reason());
+std::vector<ImageResult> LoadImageFiles(const std::vector<std::string>& paths,
+                                        const std::string& reader, int idleSeconds) {
+    std::vector<ImageResult> results(paths.size());
+    std::vector<std::vector<uint8_t>> contents(paths.size());
+    std::vector<BitmapRequestFile> files;
+    std::vector<ImageResult*> pending;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        try {
+            contents[i] = ReadWholeFile(paths[i], kMaxBitmapFileBytes);
+            CheckBitmapFormat(contents[i].data(), contents[i].size(), paths[i]);
+            files.emplace_back(paths[i], &contents[i]);
+            pending.push_back(&results[i]);
+        } catch (const VimbloError& e) {
+            results[i].Error = e.what();
+        }
     }
-    // The decoder's info gives a top-row-first bitmap's height as negative.
-    if (h < 0 && h != INT_MIN)
-        h = -h;
-    size_t bytes = size_t(w) * size_t(h) * 4;
-    if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide ||
-        (bytes > kFreeImageBytes && bytes / kMaxExpansion > size)) {
-        throw VimbloError(name + ": bitmap of " + std::to_string(w) + " x " + std::to_string(h) +
-                          " pixels is too large for a file of " + std::to_string(size) + " bytes");
-    }
-    CheckBitmapRows(data, size, w, h, name);
-    stbi_uc* pixels = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
-    if (!pixels) {
-        throw VimbloError(name + ": cannot decode bitmap: " + stbi_failure_reason());
-    }
-    Image img;
-    img.Width = w;
-    img.Height = h;
-    img.Rgba.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
-    stbi_image_free(pixels);
-    CheckWholeFileDecoded(data, size, img, name);
-    return img;
+    if (!files.empty())
+        DecodeInReader(files, pending, reader, idleSeconds);
+    return results;
+}
+
+std::vector<ImageResult> LoadImageFiles(const std::vector<std::string>& paths) {
+    return LoadImageFiles(paths, DefaultReader(), kReaderSeconds);
+}
+
+Image LoadImageFile(const std::string& path) {
+    return TakeImage(std::move(LoadImageFiles({path}).front()));
+}
+
+Image DecodeImageBytes(const std::vector<uint8_t>& bytes, const std::string& name) {
+    CheckBitmapFormat(bytes.data(), bytes.size(), name);
+    if (bytes.size() > kMaxBitmapFileBytes)
+        throw VimbloError(name + ": too large (more than " + std::to_string(kMaxBitmapFileBytes) +
+                          " bytes)");
+    ImageResult result;
+    DecodeInReader({{name, &bytes}}, {&result}, DefaultReader(), kReaderSeconds);
+    return TakeImage(std::move(result));
+}
+
+Image TakeImage(ImageResult&& result) {
+    if (!result.Error.empty())
+        throw VimbloError(result.Error);
+    return std::move(result.Picture);
 }
 
 std::vector<uint8_t> EncodePng(int width, int height, const std::vector<uint8_t>& rgba,

@@ -1,5 +1,6 @@
-// Bitmap decoding (BMP of 24 and 32 bits and with palettes, and whatever else
-// the decoder reads). Pure data: no device needed.
+// Bitmaps: BMP (24 and 32 bits, and with palettes), PNG and JPEG, decoded in
+// the bitmap reader process (platform/BitmapReader.h), and PNG written. Pure
+// data: no device needed.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +14,26 @@ struct Image {
     std::vector<uint8_t> Rgba;  // Width * Height * 4 bytes, top row first
 };
 
+// One file's decoding: its image, or (Error not empty) why it has none, a
+// message naming the file.
+struct ImageResult {
+    Image Picture;
+    std::string Error;
+};
+
 // A missing file or one that does not decode is an error naming the path.
 Image LoadImageFile(const std::string& path);
-Image DecodeImage(const uint8_t* data, size_t size, const std::string& name);
+// Every file in one run of the reader, the results in the order of `paths`.
+std::vector<ImageResult> LoadImageFiles(const std::vector<std::string>& paths);
+// The same with the reader `reader`, stopped when it is silent for
+// `idleSeconds` on one file.
+std::vector<ImageResult> LoadImageFiles(const std::vector<std::string>& paths,
+                                        const std::string& reader, int idleSeconds);
+// The bytes of a bitmap file named `name` (for messages), decoded in the reader.
+Image DecodeImageBytes(const std::vector<uint8_t>& bytes, const std::string& name);
+
+// The image of a result; its error thrown.
+Image TakeImage(ImageResult&& result);
 
 // RGBA pixels (top row first) as the bytes of a PNG file; `name` is for errors.
 std::vector<uint8_t> EncodePng(int width, int height, const std::vector<uint8_t>& rgba,

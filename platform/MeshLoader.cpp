@@ -16,6 +16,7 @@
 #include <map>
 
 #include "platform/MeshReader.h"
+#include "platform/ReaderProcess.h"
 #include "records/Error.h"
 #include "records/Names.h"
 #include "records/Quote.h"
@@ -172,11 +173,18 @@ int RunMeshReader(int in, int out, const std::string& path) {
             break;
         bytes.insert(bytes.end(), buf, buf + n);
     }
+    LimitReaderMemory(MeshReaderMemory(bytes.size()));
     std::vector<uint8_t> reply;
     try {
         MeshData mesh = ParseMeshInProcess(bytes, path);
         reply = PackMeshReply(&mesh, "");
+    } catch (const std::bad_alloc&) {
+        return kReaderOutOfMemory;
     } catch (const std::exception& e) {
+        // The mesh library reports an allocation that failed as its message.
+        const std::string what = e.what();
+        if (what.size() >= 14 && what.compare(what.size() - 14, 14, "std::bad_alloc") == 0)
+            return kReaderOutOfMemory;
         reply = PackMeshReply(nullptr, e.what());
     }
     return WriteAll(out, reply) ? 0 : 1;

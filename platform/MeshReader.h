@@ -5,6 +5,7 @@
 // crash or a hang there becomes an error of LoadMeshFile.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,13 @@ namespace vimblo {
 
 // The reader's file name in the program folder.
 inline constexpr char kMeshReaderProgram[] = "vimblo-mesh-reader";
+
+// The address space the reader may take for a file of `fileBytes` (set
+// before it parses): enough for any mesh such a file can hold, far less than
+// what a header alone can claim.
+constexpr size_t MeshReaderMemory(size_t fileBytes) {
+    return (size_t(256) << 20) + 64 * fileBytes;
+}
 
 // The reader's whole work: reads `in` to its end, parses the bytes as the .x
 // file `path` (a name for messages; nothing is opened), and writes the reply

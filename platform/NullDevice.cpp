@@ -46,6 +46,10 @@ Image NullDevice::DecodeImageFile(const std::string& path) {
     return LoadImageFile(path);
 }
 
+std::vector<ImageResult> NullDevice::DecodeImageFiles(const std::vector<std::string>& paths) {
+    return LoadImageFiles(paths);
+}
+
 MeshData NullDevice::DecodeMeshFile(const std::string& path) {
     return LoadMeshFile(path);
 }

@@ -31,6 +31,7 @@ class NullDevice : public Device {
     void Create(RenderTarget* target, int width, int height) override;
     // The files are decoded as the real device decodes them.
     Image DecodeImageFile(const std::string& path) override;
+    std::vector<ImageResult> DecodeImageFiles(const std::vector<std::string>& paths) override;
     MeshData DecodeMeshFile(const std::string& path) override;
     int BackBufferWidth() const override { return width_; }
     int BackBufferHeight() const override { return height_; }

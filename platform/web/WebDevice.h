@@ -5,6 +5,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/GlDevice.h"
 #include "platform/SitePack.h"
@@ -19,6 +20,10 @@ class WebDevice : public GlDevice {
 
     // The pack's bitmap of the path's file name.
     Image DecodeImageFile(const std::string& path) override;
+    // Each from the pack, as DecodeImageFile gives it (no reader process).
+    std::vector<ImageResult> DecodeImageFiles(const std::vector<std::string>& paths) override {
+        return Device::DecodeImageFiles(paths);
+    }
     // The pack's mesh (a site carries the one mesh the game loads).
     MeshData DecodeMeshFile(const std::string& path) override;
 

@@ -2,6 +2,8 @@
 // native readers returned (platform/SitePack.h). What would read those
 // files says so instead.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Image.h"
 #include "platform/MeshData.h"
@@ -11,6 +13,24 @@ namespace vimblo {
 
 Image LoadImageFile(const std::string& path) {
     throw VimbloError(path + ": bitmaps are not decoded in the web build; they come with the site");
+}
+
+std::vector<ImageResult> LoadImageFiles(const std::vector<std::string>& paths) {
+    std::vector<ImageResult> results(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        try {
+            LoadImageFile(paths[i]);
+        } catch (const VimbloError& e) {
+            results[i].Error = e.what();
+        }
+    }
+    return results;
+}
+
+Image TakeImage(ImageResult&& result) {
+    if (!result.Error.empty())
+        throw VimbloError(result.Error);
+    return std::move(result.Picture);
 }
 
 MeshData LoadMeshFile(const std::string& path) {

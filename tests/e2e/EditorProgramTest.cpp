@@ -223,8 +223,9 @@ TEST_F(EditorProgram, OpensWithItsControlsInPlaceAndTheCloseBoxWritesTheLibrary)
     std::set<std::string> files;
     for (auto& f : fs::directory_iterator(dir_))
         files.insert(f.path().filename().string());
-    EXPECT_EQ(files, (std::set<std::string>{"Data", "Editor.cfg", "VimbloEditorSDK", "output.txt",
-                                            "shots", "vimblo-mesh-reader"}));
+    EXPECT_EQ(files,
+              (std::set<std::string>{"Data", "Editor.cfg", "VimbloEditorSDK", "output.txt", "shots",
+                                     "vimblo-mesh-reader", "vimblo-bitmap-reader"}));
 }
 
 TEST_F(EditorProgram, AddSelectDragThenSaveAndLoadThroughTheDialogs) {

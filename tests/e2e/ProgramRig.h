@@ -86,8 +86,9 @@ class ProgramRig : public ::testing::Test {
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
         fs::create_directories(dir_ / "shots");
-        // The program and the mesh reader process it starts from its folder.
-        for (const std::string& binary : {program_, std::string("vimblo-mesh-reader")}) {
+        // The program and the reader processes it starts from its folder.
+        for (const std::string& binary :
+             {program_, std::string("vimblo-mesh-reader"), std::string("vimblo-bitmap-reader")}) {
             fs::copy_file(bin_ / binary, dir_ / binary);
             fs::permissions(dir_ / binary, fs::perms::owner_all);
         }

@@ -2,6 +2,7 @@
 // texture, and Load and Save of editor maps.
 #include "editor/modEditor.h"
 #include "records/Packing.h"
+#include "tests/HostileBitmaps.h"
 #include "tests/editor/EditorTestSupport.h"
 
 using namespace vimblo;
@@ -259,12 +260,20 @@ TEST_F(StoreTest, TheLibraryAlwaysHasAtLeastThreeSlots) {
 
 TEST_F(StoreTest, LibraryGraphicsLoadFromDataAndAMissingBitmapIsReported) {
     WriteBytes(folder / "Data/a.bmp", TinyBmp(255, 0, 0));
+    // The probe's files, which took a decoder that read every format down.
+    const std::string ppm = test::Ppm16(), hdr = test::CutShortHdr();
+    WriteBytes(folder / "Data/stone.bmp", {ppm.begin(), ppm.end()});
+    WriteBytes(folder / "Data/sky.bmp", {hdr.begin(), hdr.end()});
     TextureLibrary lib;
-    lib.Names = {"a.bmp", "", "gone.bmp"};
+    lib.Names = {"a.bmp", "", "gone.bmp", "stone.bmp", "sky.bmp"};
     ed->SetLibrary(lib);
     std::vector<std::string> problems = ed->LoadLibraryGraphics();
-    ASSERT_EQ(problems.size(), 1u);
+    ASSERT_EQ(problems.size(), 3u);
     EXPECT_NE(problems[0].find("gone.bmp"), std::string::npos);
+    EXPECT_EQ(problems[1], "texture slot 3: " + folder / "Data/stone.bmp" +
+                               ": a PNM (PBM, PGM or PPM) image, which the kit does not read");
+    EXPECT_EQ(problems[2], "texture slot 4: " + folder / "Data/sky.bmp" +
+                               ": a Radiance HDR image, which the kit does not read");
     EXPECT_NE(ed->TexturePictures[0], 0u);
     EXPECT_NE(engine.Textures[0], 0u);
     EXPECT_EQ(ed->TexturePictures[2], 0u);

@@ -10,6 +10,7 @@
 
 #include "platform/Image.h"
 #include "records/FileIO.h"
+#include "tests/HostileBitmaps.h"
 #include "tests/game/GameRig.h"
 
 namespace vimblo {
@@ -254,16 +255,24 @@ TEST(LoadMap, TexturesComeFromDataUnderTheProgramFolder) {
     std::filesystem::create_directories(folder / "Data");
     WritePng(folder / "Data/grass.png", 2, 2, std::vector<uint8_t>(16, 200));
     std::filesystem::create_directories(folder / "Data/dir.png");  // not a bitmap
+    // The probe's files: a decoder that read every format crashed on the first
+    // and never ended on the second.
+    folder.Write("Data/stone.bmp", test::Ppm16());
+    folder.Write("Data/sky.bmp", test::CutShortHdr());
 
     struct Case {
         std::vector<std::string> names;
-        const char* error;  // empty: loads
+        std::string error;  // empty: loads
     };
     const Case cases[] = {
         {{"grass.png", "grass.png"}, ""},
         {{"grass.png", "missing.png"}, "texture 1 \"missing.png\""},
         {{""}, "texture 0 has an empty name"},
         {{"dir.png"}, "texture 0 \"dir.png\""},
+        {{"grass.png", "stone.bmp"},
+         "texture 1 \"stone.bmp\": " + folder / "Data/stone.bmp: a PNM (PBM, PGM or PPM) image"},
+        {{"sky.bmp", "grass.png"},
+         "texture 0 \"sky.bmp\": " + folder / "Data/sky.bmp: a Radiance HDR image, which the kit"},
     };
     for (const Case& c : cases) {
         GameRig rig;
@@ -274,7 +283,7 @@ TEST(LoadMap, TexturesComeFromDataUnderTheProgramFolder) {
         WriteCompiledMap(rig.mapFile, map);
         rig.game.MapPath = rig.mapFile;
         const StartUpOptions withTextures{.LoadMesh = false, .LoadTextures = true};
-        if (!*c.error) {
+        if (c.error.empty()) {
             rig.game.StartUp(withTextures);
             EXPECT_EQ(rig.device.LiveTextures, int(c.names.size()));
             for (TextureHandle t : rig.engine.Textures)

@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/BitmapReader.h"
 #include "platform/Image.h"
 #include "records/Error.h"
 #include "records/FileIO.h"
+#include "tests/HostileBitmaps.h"
 #include "tests/TestSupport.h"
 
 using namespace vimblo;
@@ -118,9 +120,12 @@ TEST(BitmapDecoding, AFifoIsRefusedWithoutWaitingForAWriter) {
     EXPECT_NE(err->find(fifo + ": not a regular file"), std::string::npos) << *err;
 }
 
-// Found by hand: a header of another format and a few bytes decoded to a
-// picture of zeros for the pixels the file lacks. Whole files still decode.
-TEST(BitmapDecoding, FilesCutShortInOtherFormatsAreRefused) {
+// The decoder reads BMP, PNG and JPEG only; other content is refused by name
+// from its first bytes, whatever the file is called, both in this process and
+// through the reader. Found by a probe: a well-formed 16-bit PPM named
+// stone.bmp made the decoder read past its buffer, and a Radiance file whose
+// first run-length scanline is cut short made it loop for ever.
+TEST(BitmapDecoding, OtherFormatsAreRefusedByName) {
     auto bytes = [](std::initializer_list<int> head, size_t zeros) {
         std::vector<uint8_t> b;
         for (int v : head)
@@ -139,28 +144,90 @@ TEST(BitmapDecoding, FilesCutShortInOtherFormatsAreRefused) {
     const std::initializer_list<int> psd = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3,
                                             0,   0,   0,   4,   0, 0, 0, 4, 0, 8, 0, 3, 0, 0,
                                             0,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0};
+    const std::string ppm = test::Ppm16(), hdr = test::CutShortHdr();
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
-        bool decodes;
+        std::string refusal;
     } cases[] = {
-        {"TGA", bytes(tga, 48), true},
-        {"TGA cut short", bytes(tga, 2), false},
-        {"PPM", text("P6\n4 4\n255\n", 48), true},
-        {"PPM cut short", text("P6\n4 4\n255\n", 3), false},
-        {"PSD", bytes(psd, 48), true},
-        {"PSD cut short", bytes(psd, 5), false},
-        {"HDR cut short", text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 4 +X 4\n", 2), false},
+        {"16-bit PPM",
+         {ppm.begin(), ppm.end()},
+         "stone.bmp: a PNM (PBM, PGM or PPM) image, which the kit does not read"},
+        {"PGM", text("P5 4 4 255\n", 16), "stone.bmp: a PNM (PBM, PGM or PPM) image"},
+        {"Radiance, first scanline cut short",
+         {hdr.begin(), hdr.end()},
+         "stone.bmp: a Radiance HDR image, which the kit does not read"},
+        {"PSD", bytes(psd, 48), "stone.bmp: a Photoshop (PSD) image, which the kit does not read"},
+        {"GIF", text("GIF89a", 20), "stone.bmp: a GIF image, which the kit does not read"},
+        {"PIC", bytes({0x53, 0x80, 0xF6, 0x34}, 100), "stone.bmp: a Softimage PIC image"},
+        {"TGA (it has no signature)", bytes(tga, 48),
+         "stone.bmp: not a bitmap the kit reads (BMP, PNG or JPEG)"},
+        {"text", text("hello", 100), "stone.bmp: not a bitmap the kit reads (BMP, PNG or JPEG)"},
+        {"empty", {}, "stone.bmp: not a bitmap (empty)"},
     };
+    TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string err = ErrorOf([&] { DecodeImage(c.bytes.data(), c.bytes.size(), "t.img"); });
-        if (c.decodes) {
-            EXPECT_EQ(err, "");
-        } else {
-            EXPECT_NE(err.find("t.img: bitmap of 4 x 4 pixels is cut short"), std::string::npos)
-                << err;
+        std::string err =
+            ErrorOf([&] { DecodeImage(c.bytes.data(), c.bytes.size(), "stone.bmp"); });
+        EXPECT_EQ(err.substr(0, c.refusal.size()), c.refusal);
+        const std::string path = dir / "stone.bmp";
+        WriteFileAtomically(path, c.bytes);
+        err = ErrorOf([&] { LoadImageFile(path); });
+        EXPECT_EQ(err.substr(0, dir.Path().size() + 1 + c.refusal.size()),
+                  dir.Path() + "/" + c.refusal);
+    }
+    // Taken for a bitmap by its first bytes, the cut-short files of the formats
+    // the kit reads are still refused by the decoder's checks.
+    std::vector<uint8_t> png;
+    const std::vector<uint8_t> rgba(4 * 4 * 4, 99);
+    png = EncodePng(4, 4, rgba, "t.png");
+    png.resize(png.size() - 20);
+    EXPECT_NE(ErrorOf([&] { DecodeImage(png.data(), png.size(), "t.png"); }), "");
+}
+
+// What the decoder does on a file cannot reach the program: a reader that
+// crashes, spins or allocates without bound on a file is an error naming that
+// file, and the files before and after it still decode (a new run of the
+// reader takes the rest).
+TEST(BitmapReader, AFaultInTheReaderIsAnErrorNamingItsFileAndTheOthersStillDecode) {
+    TempDir dir;
+    const std::vector<uint8_t> good = Bitmap24(3, 2);
+    std::vector<std::string> paths;
+    for (const char* name : {"a.bmp", "crash.bmp", "b.bmp", "hang.bmp", "alloc.bmp", "c.bmp"}) {
+        paths.push_back(dir / name);
+        WriteFileAtomically(paths.back(), good);
+    }
+    const std::vector<ImageResult> results =
+        LoadImageFiles(paths, ProgramFolder() + "/faulty-bitmap-reader", 1);
+    ASSERT_EQ(results.size(), paths.size());
+    const std::string expect[] = {
+        "",
+        paths[1] + ": cannot decode bitmap (malformed file?): the reader stopped on signal 11",
+        "",
+        paths[3] + ": cannot decode bitmap (malformed file?): the reader took too long",
+        paths[4] + ": cannot decode bitmap: it needs more memory than the reader may take",
+        "",
+    };
+    for (size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i]);
+        EXPECT_EQ(results[i].Error, expect[i]);
+        if (expect[i].empty()) {
+            EXPECT_EQ(results[i].Picture.Width, 3);
+            EXPECT_EQ(results[i].Picture.Rgba, DecodeImage(good.data(), good.size(), "x").Rgba);
         }
+    }
+}
+
+TEST(BitmapReader, AMissingReaderIsAnErrorNamingEachFile) {
+    TempDir dir;
+    const std::vector<std::string> paths = {dir / "a.bmp", dir / "b.bmp"};
+    for (const std::string& p : paths)
+        WriteFileAtomically(p, Bitmap24(3, 2));
+    const std::vector<ImageResult> results = LoadImageFiles(paths, dir / "no-reader", 1);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::string expect = paths[i] + ": cannot start the bitmap reader";
+        EXPECT_EQ(results[i].Error.substr(0, expect.size()), expect);
     }
 }
 

@@ -1,6 +1,7 @@
 // Loading .x meshes, and the engine's mesh table on top of it.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "platform/MeshReadAhead.h"
 #include "platform/MeshReader.h"
 #include "platform/NullDevice.h"
+#include "platform/ReaderProcess.h"
 #include "records/Error.h"
 #include "tests/TestSupport.h"
 #include "tests/platform/MeshFiles.h"
@@ -192,6 +194,26 @@ TEST(MeshLoader, TheReaderStartsCleanWhileAnotherThreadHoldsALock) {
     });
     ASSERT_TRUE(err.has_value()) << "the load never ended";
     EXPECT_EQ(*err, "");
+}
+
+// Found by a probe: 90 bytes that claim 10^8 vertices made the reader take
+// 1.2 GB at every start. The reader has a memory limit for a file of the
+// size; such a file is refused, naming it, with the reader under that limit.
+TEST(MeshLoader, AFileClaimingMoreThanItCanHoldStaysUnderTheReadersMemoryLimit) {
+    TempDir dir;
+    std::string text = "xof 0303txt 0032\nMesh bomb {\n 100000000;\n 0.0; 0.0; 0.0;,\n}\n";
+    text.resize(90, ' ');
+    const std::string path = dir.Write("bomb.x", text);
+    std::string err = ErrorOf([&] { LoadMeshFile(path); });
+    EXPECT_EQ(err.substr(0, path.size() + 1), path + ":") << err;
+#ifndef VIMBLO_READER_ASAN
+    EXPECT_EQ(err, path +
+                       ": cannot read the mesh: it needs more than the 256 MB the reader may "
+                       "take for a file of its size");
+    struct rusage usage;
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(size_t(usage.ru_maxrss) * 1024, MeshReaderMemory(text.size()));
+#endif
 }
 
 TEST(MeshLoader, AMissingReaderIsAnErrorNamingTheFileAndTheReader) {

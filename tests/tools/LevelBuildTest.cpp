@@ -2,7 +2,7 @@
 // mapping, the compiler's conversion, and the bitmap encoding.
 #include <gtest/gtest.h>
 
-#include "platform/Image.h"
+#include "platform/BitmapReader.h"
 #include "records/Error.h"
 #include "tools/make-assets/Bitmaps.h"
 #include "tools/make-assets/LevelBuild.h"

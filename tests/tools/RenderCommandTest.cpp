@@ -1,5 +1,6 @@
 // vimblo render: the tool run as a user runs it, from a program folder of its
-// own (a copy of the binary beside a Data/ folder the test fills).
+// own (a copy of the binary and its bitmap reader beside a Data/ folder the
+// test fills).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -23,8 +24,11 @@ class RenderCommand : public ::testing::Test {
     void SetUp() override {
         const char* bin = std::getenv("VIMBLO_BIN");
         ASSERT_NE(bin, nullptr) << "VIMBLO_BIN is not set";
-        std::filesystem::copy_file(std::string(bin) + "/vimblo", dir / "vimblo");
-        std::filesystem::permissions(dir / "vimblo", std::filesystem::perms::owner_all);
+        // The tool and the bitmap reader it starts from its folder.
+        for (const char* program : {"vimblo", "vimblo-bitmap-reader"}) {
+            std::filesystem::copy_file(std::string(bin) + "/" + program, dir / program);
+            std::filesystem::permissions(dir / program, std::filesystem::perms::owner_all);
+        }
         std::filesystem::create_directories(dir / "Data");
         WritePng(dir / "Data/red.png", 1, 1, {255, 0, 0, 255});
         map.Header.Ambient = 0xFFFFFF;

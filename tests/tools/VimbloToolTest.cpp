@@ -12,6 +12,7 @@
 #include "platform/Image.h"
 #include "records/FileIO.h"
 #include "records/Names.h"
+#include "tests/HostileBitmaps.h"
 #include "tests/tools/ToolSupport.h"
 
 namespace vimblo {
@@ -225,6 +226,12 @@ TEST(VimbloValidate, RefusesWhatTheGameCannotLoadBesideTheMap) {
         {"no actor mesh", "tiger.x", "", "actor mesh: "},
         {"a bitmap of the mesh missing", "tigerfur.bmp", "", "tiger.x: material "},
         {"a texture cut short", "", cutShort, "texture 0 \"stone.bmp\": "},
+        // The probe's files: a decoder that read past its buffer on the first
+        // and never ended on the second.
+        {"a 16-bit PPM named stone.bmp", "", test::Ppm16(),
+         "stone.bmp: a PNM (PBM, PGM or PPM) image, which the kit does not read"},
+        {"a Radiance image cut short", "", test::CutShortHdr(),
+         "stone.bmp: a Radiance HDR image, which the kit does not read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,6 +252,42 @@ TEST(VimbloValidate, RefusesWhatTheGameCannotLoadBesideTheMap) {
         ASSERT_EQ(Lines(o.out).size(), 1u) << o.out;
         EXPECT_NE(o.out.find(c.expect), std::string::npos) << o.out;
     }
+}
+
+// Bitmaps are decoded in the reader process: a reader that crashes on a
+// bitmap is a refusal of validate and of export naming the file, and export
+// writes nothing.
+TEST(VimbloValidate, ABitmapReaderThatCrashesIsARefusalNamingTheFile) {
+    TempDir dir;
+    const char* bin = std::getenv("VIMBLO_BIN");
+    ASSERT_NE(bin, nullptr);
+    const std::pair<std::string, std::string> programs[] = {
+        {std::string(bin) + "/vimblo", "vimblo"},
+        {std::string(bin) + "/vimblo-mesh-reader", "vimblo-mesh-reader"},
+        {ProgramFolder() + "/faulty-bitmap-reader", "vimblo-bitmap-reader"},
+    };
+    for (const auto& [from, to] : programs) {
+        fs::copy_file(from, dir / to);
+        fs::permissions(dir / to, fs::perms::owner_all);
+    }
+    fs::create_directories(dir / "Data");
+    for (const auto& f : fs::directory_iterator(ProgramData()))
+        fs::copy_file(f.path(), dir / ("Data/" + f.path().filename().string()));
+    fs::copy_file(dir / "Data/stone.bmp", dir / "Data/crash.bmp");
+    CompiledMap m = Map({StartFloor()});
+    m.TextureNames = {"crash.bmp"};
+    WriteCompiledMap(dir / "m.vcm", m);
+    const std::string refusal = dir / "Data/crash.bmp" +
+                                ": cannot decode bitmap (malformed file?): the reader stopped on "
+                                "signal 11";
+    const std::string tool = Sh(dir / "vimblo");
+    Outcome v = Shell(dir, tool + " validate " + Sh(dir / "m.vcm"));
+    EXPECT_EQ(v.exitCode, 1);
+    EXPECT_NE(v.out.find(refusal), std::string::npos) << v.out;
+    Outcome e = Shell(dir, tool + " export " + Sh(dir / "m.vcm") + " " + Sh(dir / "m.glb"));
+    EXPECT_EQ(e.exitCode, 1);
+    EXPECT_NE(e.err.find(refusal), std::string::npos) << e.err;
+    EXPECT_FALSE(fs::exists(dir / "m.glb"));
 }
 
 // The smallest maps of the full-table fault: the game's entity table holds

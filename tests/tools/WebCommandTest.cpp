@@ -27,13 +27,13 @@ namespace fs = std::filesystem;
 const char* const kKitFiles[] = {"index.html", "level.pack", "level.vcm", "vimblo-game.js",
                                  "vimblo-game.wasm"};
 
-// A program folder of its own: the tool and its mesh reader, the program's
+// A program folder of its own: the tool and its readers, the program's
 // Data/, and stand-ins for the web game's files (or none).
 class ProgramCopy {
   public:
     explicit ProgramCopy(bool withGame) {
         const std::string bin = std::getenv("VIMBLO_BIN") ? std::getenv("VIMBLO_BIN") : ".";
-        for (const char* program : {"vimblo", "vimblo-mesh-reader"}) {
+        for (const char* program : {"vimblo", "vimblo-mesh-reader", "vimblo-bitmap-reader"}) {
             std::error_code ec;
             fs::create_hard_link(bin + "/" + program, dir_ / program, ec);
             if (ec)

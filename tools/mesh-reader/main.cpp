@@ -5,6 +5,9 @@
 #include <cstdlib>
 
 #include "platform/MeshReader.h"
+#include "platform/ReaderProcess.h"
+
+VIMBLO_READER_SANITIZER_LIMIT
 
 int main(int argc, char** argv) {
     int status = vimblo::RunMeshReader(0, 1, argc > 1 ? argv[1] : "mesh");

@@ -51,9 +51,20 @@ class CollectingDevice : public NullDevice {
         if (found != bitmaps_.end())
             return found->second;
         Image image = NullDevice::DecodeImageFile(InData(path));
-        bitmaps_.emplace(name, image);
-        order_.push_back(name);
+        Keep(name, image);
         return image;
+    }
+    // All in one run of the reader, as the game decodes a map's or a mesh's.
+    std::vector<ImageResult> DecodeImageFiles(const std::vector<std::string>& paths) override {
+        std::vector<std::string> inData;
+        for (const std::string& p : paths)
+            inData.push_back(InData(p));
+        std::vector<ImageResult> results = NullDevice::DecodeImageFiles(inData);
+        for (size_t i = 0; i < paths.size(); ++i) {
+            if (results[i].Error.empty())
+                Keep(BareName(paths[i]), results[i].Picture);
+        }
+        return results;
     }
     MeshData DecodeMeshFile(const std::string& path) override {
         Mesh = NullDevice::DecodeMeshFile(InData(path));
@@ -70,6 +81,10 @@ class CollectingDevice : public NullDevice {
     MeshData Mesh;
 
   private:
+    void Keep(const std::string& name, const Image& image) {
+        if (bitmaps_.emplace(name, image).second)
+            order_.push_back(name);
+    }
     std::string InData(const std::string& path) const {
         if (path.rfind(gameData_, 0) == 0)
             return dataDir_ + path.substr(gameData_.size());
