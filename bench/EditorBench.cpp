@@ -21,6 +21,7 @@ namespace {
 class NoPictures : public PictureLoader {
   public:
     PictureHandle LoadPicture(const std::string&) override { return 1; }
+    PictureHandle CreatePicture(const Image&) override { return 1; }
     void ReleasePicture(PictureHandle) override {}
 };
 

@@ -172,16 +172,35 @@ TextureLibrary Editor::Library() const {
 
 std::vector<std::string> Editor::LoadLibraryGraphics() {
     std::vector<std::string> problems;
+    // Every slot's bitmap decoded once, all in one run of the reader; the
+    // picture and the texture are made from it.
+    std::vector<std::string> paths;
+    for (const std::string& name : TextureNames) {
+        if (!name.empty())
+            paths.push_back(DataPath(name));
+    }
+    std::vector<ImageResult> images;
+    if (Engine.device)
+        images = Engine.device->DecodeImageFiles(paths);
+    size_t next = 0;
     for (size_t s = 0; s < TextureNames.size(); ++s) {
         ReleaseSlotGraphics(int(s));
         if (TextureNames[s].empty())
             continue;
-        std::string path = DataPath(TextureNames[s]);
+        const std::string& path = paths[next];
         try {
+            if (!Engine.device) {
+                if (pictures)
+                    TexturePictures[s] = pictures->LoadPicture(path);
+                ++next;
+                continue;
+            }
+            ImageResult& image = images[next++];
+            if (!image.Error.empty())
+                throw VimbloError(image.Error);
             if (pictures)
-                TexturePictures[s] = pictures->LoadPicture(path);
-            if (Engine.device)
-                Engine.Textures[s] = Engine.device->CreateTextureFromFile(path);
+                TexturePictures[s] = pictures->CreatePicture(image.Picture);
+            Engine.Textures[s] = Engine.device->CreateTexture(image.Picture);
         } catch (const VimbloError& e) {
             ReleaseSlotGraphics(int(s));
             problems.push_back("texture slot " + std::to_string(s) + ": " + e.what());

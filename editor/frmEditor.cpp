@@ -341,6 +341,9 @@ class frmEditor::WindowPictures : public PictureLoader {
     PictureHandle LoadPicture(const std::string& path) override {
         return window_.LoadPicture(path);
     }
+    PictureHandle CreatePicture(const Image& image) override {
+        return window_.CreatePicture(image);
+    }
     void ReleasePicture(PictureHandle picture) override { window_.ReleasePicture(picture); }
 
   private:

@@ -69,6 +69,8 @@ class EditorWindow {
     // A bitmap file as a picture for the texture boxes; VimbloError when the
     // file cannot be read or decoded.
     virtual uint32_t LoadPicture(const std::string& path) = 0;
+    // A picture of a bitmap already decoded.
+    virtual uint32_t CreatePicture(const Image& image) = 0;
     virtual void ReleasePicture(uint32_t picture) = 0;
     // The levels of File > Recent, newest first (none: the item is greyed).
     virtual void SetRecentFiles(const std::vector<std::string>& paths) = 0;

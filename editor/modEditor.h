@@ -39,6 +39,8 @@ class PictureLoader {
     virtual ~PictureLoader() = default;
     // Throws VimbloError naming the file when it cannot be shown as a picture.
     virtual PictureHandle LoadPicture(const std::string& path) = 0;
+    // A picture of a bitmap already decoded.
+    virtual PictureHandle CreatePicture(const Image& image) = 0;
     virtual void ReleasePicture(PictureHandle picture) = 0;
 };
 

@@ -7,6 +7,13 @@
 
 namespace vimblo {
 
+std::vector<std::string> MaterialBitmapPaths(const Vimblo3D& engine, const MeshData& mesh) {
+    std::vector<std::string> files;
+    for (const MeshMaterial& m : mesh.Materials)
+        files.push_back(engine.DataPath(m.TextureName));
+    return files;
+}
+
 void clsVimbloMesh::LoadMeshFromFile(const std::string& file) {
     std::string path = engine_.MeshPath(file);
     MeshData data = engine_.device->DecodeMeshFile(path);
@@ -14,11 +21,8 @@ void clsVimbloMesh::LoadMeshFromFile(const std::string& file) {
     MaterialCount = int32_t(data.Materials.size());
     Materials.assign(size_t(MaterialCount) + 1, Material{});
     MaterialTextures.assign(size_t(MaterialCount) + 1, 0);
-    // The materials' bitmaps in one run of the reader.
-    std::vector<std::string> files;
-    for (const MeshMaterial& m : data.Materials)
-        files.push_back(engine_.DataPath(m.TextureName));
-    std::vector<ImageResult> images = engine_.device->DecodeImageFiles(files);
+    std::vector<ImageResult> images =
+        engine_.device->DecodeImageFiles(MaterialBitmapPaths(engine_, data));
     for (int32_t i = 0; i < MaterialCount; ++i) {
         Materials[size_t(i)] = data.Materials[size_t(i)].Mat;
         MaterialTextures[size_t(i)] =

@@ -12,6 +12,10 @@ namespace vimblo {
 
 class Vimblo3D;
 
+// The bitmap files of a mesh's materials, in order, as LoadMeshFromFile
+// decodes them (in one run of the bitmap reader).
+std::vector<std::string> MaterialBitmapPaths(const Vimblo3D& engine, const MeshData& mesh);
+
 class clsVimbloMesh {
   public:
     explicit clsVimbloMesh(Vimblo3D& engine) : engine_(engine) {}

@@ -9,6 +9,20 @@
 
 namespace vimblo {
 
+std::vector<std::string> MapBitmapPaths(const Vimblo3D& engine, const CompiledMap& map) {
+    std::vector<std::string> files;
+    for (size_t i = 0; i <= size_t(map.Header.TextureCount) && i < map.TextureNames.size(); ++i)
+        files.push_back(engine.DataPath(map.TextureNames[i]));
+    return files;
+}
+
+std::vector<std::string> MapBitmapPaths(const Vimblo3D& engine, const std::string& mapPath) {
+    CompiledMap map = ReadCompiledMap(mapPath);
+    if (!MapProblems(map, mapPath).empty())
+        return {};
+    return MapBitmapPaths(engine, map);
+}
+
 void Game::LoadMap(const std::string& path) {
     // The reader refuses negative counts, short files and unsafe names.
     LoadMap(ReadCompiledMap(path), path);
@@ -23,10 +37,8 @@ void Game::LoadMap(CompiledMap map, const std::string& path) {
     std::vector<TextureHandle> textures(size_t(map.Header.TextureCount) + 1, 0);
     if (loadTextures_) {
         // Every bitmap in one run of the reader.
-        std::vector<std::string> files;
-        for (size_t i = 0; i < textures.size(); ++i)
-            files.push_back(Engine.DataPath(map.TextureNames[i]));
-        std::vector<ImageResult> images = Engine.device->DecodeImageFiles(files);
+        std::vector<ImageResult> images =
+            Engine.device->DecodeImageFiles(MapBitmapPaths(Engine, map));
         for (size_t i = 0; i < textures.size(); ++i) {
             try {
                 textures[i] = Engine.device->CreateTexture(TakeImage(std::move(images[i])));

@@ -65,6 +65,12 @@ enum class PassResult {
 
 constexpr const char* kEnemyMeshFile = "Data/tiger.x";
 
+// The bitmap files of a map's textures, in order, as LoadMap decodes them (in
+// one run of the bitmap reader); for the map file `mapPath`, read for them,
+// none when it does not load.
+std::vector<std::string> MapBitmapPaths(const Vimblo3D& engine, const CompiledMap& map);
+std::vector<std::string> MapBitmapPaths(const Vimblo3D& engine, const std::string& mapPath);
+
 class Game {
   public:
     Game(Vimblo3D& engine, Clock& clock, Keyboard& keyboard, MessagePump& pump, GameWindow& window);

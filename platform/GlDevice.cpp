@@ -240,6 +240,14 @@ Image GlDevice::DecodeImageFile(const std::string& path) {
 }
 
 std::vector<ImageResult> GlDevice::DecodeImageFiles(const std::vector<std::string>& paths) {
+    if (BitmapsAhead) {
+        if (std::optional<std::vector<ImageResult>> read = BitmapsAhead->Take(paths))
+            return std::move(*read);
+    }
+    if (ReadAhead) {
+        if (std::optional<std::vector<ImageResult>> read = ReadAhead->TakeBitmaps(paths))
+            return std::move(*read);
+    }
     return LoadImageFiles(paths);
 }
 

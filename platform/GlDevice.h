@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/BitmapReadAhead.h"
 #include "platform/Device.h"
 #include "platform/GlTarget.h"
 #include "platform/MeshReadAhead.h"
@@ -76,6 +77,9 @@ class GlDevice : public Device {
     // A mesh file being read since before the device was needed (none: every
     // mesh is read when loaded).
     MeshReadAhead* ReadAhead = nullptr;
+    // Bitmaps read ahead; DecodeImageFiles of exactly those files takes them
+    // (and those that `ReadAhead` read after its mesh).
+    BitmapReadAhead* BitmapsAhead = nullptr;
 
   private:
     struct VertexBuffer {

@@ -135,4 +135,8 @@ uint32_t EditorForm::LoadPicture(const std::string& path) {
     return form_.CreatePicture(LoadImageFile(path));
 }
 
+uint32_t EditorForm::CreatePicture(const Image& image) {
+    return form_.CreatePicture(image);
+}
+
 }  // namespace vimblo

@@ -27,6 +27,7 @@ class EditorForm : public EditorWindow {
     void Refresh() override;
     void DoEvents() override { pump_.DoEvents(); }
     uint32_t LoadPicture(const std::string& path) override;
+    uint32_t CreatePicture(const Image& image) override;
     void ReleasePicture(uint32_t picture) override { form_.ReleasePicture(picture); }
     void SetMenuItem(const std::string& name, const std::string& caption, bool enabled) override;
     void CloseMenus() override { form_.CloseMenus(); }

@@ -14,7 +14,9 @@
 #include "editor/UserFiles.h"
 #include "editor/app/EditorForm.h"
 #include "editor/frmEditor.h"
+#include "engine/clsVimbloMesh.h"
 #include "engine/modVimblo3D.h"
+#include "platform/BitmapReadAhead.h"
 #include "platform/GlDevice.h"
 #include "platform/MeshReadAhead.h"
 #include "platform/ProgramMain.h"
@@ -37,8 +39,21 @@ int Run(SdlPump& pump, const EditorArguments& args) {
     engine.ProgramFolder = ProgramFolder();
     // The actor mesh of the preview is read while the window opens; the
     // editor's start takes it.
-    MeshReadAhead actorMesh(engine.MeshPath(std::string("Data/") + kActorMeshName));
+    MeshReadAhead actorMesh(
+        engine.MeshPath(std::string("Data/") + kActorMeshName),
+        [&engine](const MeshData& mesh) { return MaterialBitmapPaths(engine, mesh); });
     device.ReadAhead = &actorMesh;
+    // So are the bitmaps of the texture library.
+    BitmapReadAhead library([&engine] {
+        std::vector<std::string> paths;
+        for (const std::string& name :
+             ReadTextureLibrary(engine.ProgramFolder + "/" + kEditorConfigName).Names) {
+            if (!name.empty())
+                paths.push_back(engine.DataPath(name));
+        }
+        return paths;
+    });
+    device.BitmapsAhead = &library;
 
     FormDialogs dialogs(pump, kProgramName);
     EditorForm window(pump);

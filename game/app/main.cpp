@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/clsVimbloMesh.h"
 #include "engine/modVimblo3D.h"
 #include "game/GameOptions.h"
 #include "game/app/GameForms.h"
 #include "game/modGame.h"
+#include "platform/BitmapReadAhead.h"
 #include "platform/GlDevice.h"
 #include "platform/MeshReadAhead.h"
 #include "platform/ProgramMain.h"
@@ -47,9 +49,19 @@ int Run(SdlPump& pump, const GameOptions& options) {
     engine.MouseDevice = &mouse;
     engine.cursor = &cursor;
     engine.ProgramFolder = programFolder;
-    // The enemy's mesh is read while the window opens; the start-up takes it.
-    MeshReadAhead enemyMesh(engine.MeshPath(kEnemyMeshFile));
+    // The enemy's mesh and its bitmaps are read while the window opens, and so
+    // are the bitmaps of a map named on the command line; the start-up takes
+    // them.
+    MeshReadAhead enemyMesh(engine.MeshPath(kEnemyMeshFile), [&engine](const MeshData& mesh) {
+        return MaterialBitmapPaths(engine, mesh);
+    });
     device.ReadAhead = &enemyMesh;
+    std::optional<BitmapReadAhead> mapBitmaps;
+    if (!options.MapPath.empty()) {
+        mapBitmaps.emplace(
+            [&engine, map = options.MapPath] { return MapBitmapPaths(engine, map); });
+        device.BitmapsAhead = &*mapBitmaps;
+    }
 
     std::unique_ptr<GameForm> gameWindow;
     std::unique_ptr<GameOverlay> overlay;

@@ -69,6 +69,10 @@ class FakePictures : public PictureLoader {
         Live.insert(next_);
         return next_++;
     }
+    PictureHandle CreatePicture(const Image&) override {
+        Live.insert(next_);
+        return next_++;
+    }
     void ReleasePicture(PictureHandle picture) override { Live.erase(picture); }
 
   private:

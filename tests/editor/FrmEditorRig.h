@@ -54,6 +54,7 @@ class FakeWindow : public EditorWindow {
         LoadImageFile(path);
         return next_++;
     }
+    uint32_t CreatePicture(const Image&) override { return next_++; }
     void ReleasePicture(uint32_t) override {}
     std::vector<std::string> Recent;
     void SetRecentFiles(const std::vector<std::string>& paths) override { Recent = paths; }

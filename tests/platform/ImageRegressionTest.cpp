@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/BitmapReadAhead.h"
 #include "platform/BitmapReader.h"
 #include "platform/Image.h"
 #include "records/Error.h"
@@ -229,6 +230,38 @@ TEST(BitmapReader, AMissingReaderIsAnErrorNamingEachFile) {
         const std::string expect = paths[i] + ": cannot start the bitmap reader";
         EXPECT_EQ(results[i].Error.substr(0, expect.size()), expect);
     }
+}
+
+// The programs decode their level's bitmaps while their window opens: the
+// read ahead gives what LoadImageFiles gives, images and errors alike, for
+// exactly its files (in that order) and once; when working out the files
+// fails, it reads nothing and the program decodes them itself.
+TEST(BitmapReadAhead, GivesWhatLoadImageFilesGivesForItsFilesOnce) {
+    TempDir dir;
+    const std::vector<uint8_t> good = Bitmap24(3, 2);
+    const std::vector<std::string> paths = {
+        dir.Write("a.bmp", std::string(good.begin(), good.end())),
+        dir.Write("stone.bmp", test::Ppm16()),
+        dir / "missing.bmp",
+    };
+    const std::vector<ImageResult> direct = LoadImageFiles(paths);
+    BitmapReadAhead ahead([&] { return paths; });
+    EXPECT_FALSE(ahead.Take({paths[1], paths[0], paths[2]}).has_value());
+    std::optional<std::vector<ImageResult>> read = ahead.Take(paths);
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->size(), direct.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i]);
+        EXPECT_EQ((*read)[i].Error, direct[i].Error);
+        EXPECT_EQ((*read)[i].Picture.Rgba, direct[i].Picture.Rgba);
+    }
+    EXPECT_EQ((*read)[0].Error, "");
+    EXPECT_NE((*read)[1].Error, "");
+    EXPECT_FALSE(ahead.Take(paths).has_value());
+
+    BitmapReadAhead failing([]() -> std::vector<std::string> { throw VimbloError("no map"); });
+    EXPECT_FALSE(failing.Take({}).has_value());
+    EXPECT_FALSE(failing.Take(paths).has_value());
 }
 
 // Found by fuzzing: a JPEG Huffman table that claims more than 256 symbols

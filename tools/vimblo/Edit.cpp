@@ -69,6 +69,7 @@ class ScriptWindow : public EditorWindow {
         LoadImageFile(path);  // refuses what is not a bitmap, as the window does
         return next_++;
     }
+    uint32_t CreatePicture(const Image&) override { return next_++; }
     void ReleasePicture(uint32_t) override {}
     void SetRecentFiles(const std::vector<std::string>&) override {}
 
