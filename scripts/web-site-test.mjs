@@ -194,6 +194,38 @@ try {
           `${c.what}: the page says "${shown}"` + (logged.length ? ", and throws " + logged.join(" | ") : ""));
     await p.close();
   }
+  // A browser that refuses the pointer (as for a moment after Escape): the
+  // page says so, with no error in the console, and the next click plays.
+  {
+    const p = await browser.newPage();
+    await p.setViewport(viewport);
+    const logged = [];
+    p.on("console", m => { if (m.type() === "error") logged.push(m.text()); });
+    p.on("pageerror", e => logged.push(String(e)));
+    await p.evaluateOnNewDocument(() => {
+      const real = Element.prototype.requestPointerLock;
+      globalThis.refusePointer = true;
+      Element.prototype.requestPointerLock = function (...args) {
+        if (!globalThis.refusePointer) return real.apply(this, args);
+        setTimeout(() => document.dispatchEvent(new Event("pointerlockerror")));
+        return Promise.reject(new DOMException("the pointer stays", "SecurityError"));
+      };
+    });
+    await p.goto(server.url + "/site/index.html");
+    await waitStatus(p, "s => s.frames >= 1", "the first frame");
+    await p.click("#game");
+    await p.waitForFunction(() => getComputedStyle(document.getElementById("paused")).display !== "none",
+                            { polling: 50, timeout: kTimeout });
+    const said = await p.$eval("#paused", e => e.textContent);
+    await p.evaluate(() => { globalThis.refusePointer = false; });
+    await p.click("#paused");
+    const s = await waitStatus(p, "s => s.pointerLocked", "the pointer, at the second click");
+    const hidden = await p.$eval("#paused", e => getComputedStyle(e).display === "none");
+    check(said.includes("kept the pointer") && s.pointerLocked && hidden && logged.length === 0,
+          `a refused pointer: the page says "${said}", and the next click plays` +
+            (logged.length ? "; the console says " + logged.join(" | ") : ""));
+    await p.close();
+  }
 } finally {
   await browser.close();
   await server.close();
