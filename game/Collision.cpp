@@ -182,6 +182,12 @@ void Collision::BuildIndex() {
     clear_ = Clearance{};
 }
 
+size_t Collision::MostCandidates() const {
+    return UseIndex && index_.BuiltFrom(engine_.CompiledBuffers, LastQuad())
+               ? index_.MostCandidates()
+               : size_t(std::max(LastQuad(), 0));
+}
+
 bool Collision::IndexAnswers(const Vector3& p) const {
     return UseIndex && Finite(p) && index_.BuiltFrom(engine_.CompiledBuffers, LastQuad());
 }

@@ -100,6 +100,8 @@ class Collision {
     // loader calls it); a later change of the table needs a new build.
     void BuildIndex();
     const QuadIndex& Index() const { return index_; }
+    // The most quads one query can test: through the index, or all of them.
+    size_t MostCandidates() const;
 
     // Walks down from `height` above `pos` through |height + dz| in steps of
     // kProbeStep, at most 256 of them, to the first probe point with a quad

@@ -1,7 +1,9 @@
 // Reading a compiled map into the engine's tables and the entity table.
+#include <cstdio>
 #include <utility>
 
 #include "engine/modVimblo3D.h"
+#include "game/PassBudget.h"
 #include "game/modGame.h"
 #include "records/Error.h"
 #include "records/MapRules.h"
@@ -58,6 +60,14 @@ void Game::LoadMap(CompiledMap map, const std::string& path) {
     Entity.Entities = std::move(map.Entities);
     // The quads never change after loading: index them once for the queries.
     Collide.BuildIndex();
+    // The projectiles' steps of a pass are bounded; a map whose passes may
+    // reach the bound is told, as validate tells it.
+    const size_t candidates = Collide.MostCandidates();
+    Entity.PassSteps = PassStepBudget(candidates);
+    ProjectileNotice =
+        ProjectileBudgetNotice(Entity.Entities, Engine.Scene.EntityCount, candidates, path);
+    if (!ProjectileNotice.empty())
+        std::fprintf(stderr, "warning: %s\n", OneLine(ProjectileNotice).c_str());
     Engine.device->SetRenderState(D3DRS_AMBIENT, Engine.Scene.Ambient);
 }
 

@@ -267,6 +267,13 @@ void QuadIndex::Build(const std::vector<CompiledBuffer>& quads, int last) {
         FillCells(ranges, total);
     }
     std::sort(always_.begin(), always_.end());
+    size_t longest = 0;
+    for (size_t c = 1; c < cellStart_.size(); ++c)
+        longest = std::max<size_t>(longest, cellStart_[c] - cellStart_[c - 1]);
+    for (const Cell& cell : cells_)
+        if (cell.Key != kNoCell)
+            longest = std::max<size_t>(longest, cell.End - cell.Begin);
+    mostCandidates_ = longest + always_.size();
     built_ = true;
     from_ = quads.data();
     fromSize_ = quads.size();

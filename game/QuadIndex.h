@@ -88,6 +88,9 @@ class QuadIndex {
     bool Neighbourhood(const SearchBox& box, std::vector<NearQuad>& out) const;
 
     const QuadTest& Test(int16_t i) const { return tests_[size_t(i)]; }
+    // The most quads ForCandidates can give one point: the longest cell
+    // list and the list that every query tests.
+    size_t MostCandidates() const { return mostCandidates_; }
 
   private:
     // Cells of the grid in an open-addressed table keyed by their packed
@@ -170,6 +173,7 @@ class QuadIndex {
     std::vector<Cell> cells_;  // a power of two of slots
     std::vector<int16_t> cellQuads_;
     std::vector<int16_t> always_;  // tested by every query
+    size_t mostCandidates_ = 0;
 };
 
 template <class Use>

@@ -88,6 +88,9 @@ class Game {
     Collision Collide;
     VimbloEntity Entity;
     VimbloAI AI;
+    // Set by LoadMap when the map's passes may reach the projectiles' budget
+    // of steps (game/PassBudget.h): the warning it writes on stderr.
+    std::string ProjectileNotice;
     // Told what the passes do; null in headless runs.
     GameEvents* Events = nullptr;
 

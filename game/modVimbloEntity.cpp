@@ -7,6 +7,7 @@
 #include "engine/clsVimbloMesh.h"
 #include "engine/modVimblo.h"
 #include "engine/modVimblo3D.h"
+#include "game/PassBudget.h"
 #include "game/modGame.h"
 #include "records/Error.h"
 #include "records/MapRules.h"
@@ -14,12 +15,6 @@
 namespace vimblo {
 
 namespace {
-
-// Steps of one projectile in one pass at most. An instant shot takes at most
-// 2000 (200 units, 0.1 near a surface); a stored speed far beyond anything the
-// game makes goes this many steps a pass and on at the next, so its cost is
-// bounded (past 2^24 units a unit step would not even count its budget down).
-constexpr int kMaxProjectileSteps = 65536;
 
 // The float below 1: a quad "nearer than 1" is one within this.
 const float kBelowOne = std::nextafter(1.0f, 0.0f);
@@ -66,7 +61,8 @@ ShotResult VimbloEntity::StepProjectile(CameraRecord& placement, const float& sp
     ShotResult result;
     float budget = speed == 0 ? kInstantShotTravel : game_.ScaleByFrameTime(speed);
     Collision& collide = game_.Collide;
-    for (int steps = 0; budget > 0 && steps < kMaxProjectileSteps; ++steps) {
+    for (uint64_t steps = 0; budget > 0 && steps < kMaxProjectileSteps && stepsLeft_ > 0; ++steps) {
+        --stepsLeft_;
         const Vector3 at{placement.X, placement.Y, placement.Z};
         // Each step reads the nearest quad only when one lies nearer than 1;
         // beyond that every answer takes the same whole step.
@@ -122,6 +118,7 @@ void VimbloEntity::EntityPass() {
     // Entries added during the pass wait for the next one. The counter is
     // wider than the 16-bit count, so a full table of 32 767 entries ends.
     const int count = engine.Scene.EntityCount;
+    stepsLeft_ = PassSteps;
     for (int i = 1; i <= count; ++i) {
         EntityRecord& e = Entities[size_t(i)];
         if (e.Kind != kKindFree)
@@ -153,6 +150,7 @@ void VimbloEntity::EntityPass() {
             UpdateActor(int16_t(i));
         }
     }
+    stepsLeft_ = UINT64_MAX;
 }
 
 }  // namespace vimblo

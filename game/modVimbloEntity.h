@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/PassBudget.h"
 #include "records/Records.h"
 
 namespace vimblo {
@@ -46,8 +47,14 @@ class VimbloEntity {
     // Every entry 1..EntityCount (counted once, before the first) in order.
     void EntityPass();
 
+    // The steps all projectiles may make in one pass together
+    // (game/PassBudget.h); the map loader sets it.
+    uint64_t PassSteps = kFewestPassSteps;
+
   private:
     Game& game_;
+    // Of this pass; no bound outside one (a step made on its own).
+    uint64_t stepsLeft_ = UINT64_MAX;
 };
 
 }  // namespace vimblo

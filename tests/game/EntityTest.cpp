@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/modVimblo.h"
 #include "tests/game/GameRig.h"
 
@@ -144,6 +146,40 @@ TEST(StepProjectile, TravelBeyondTheBoundStopsAfter65536StepsAPass) {
         ShotResult r = rig.game.Entity.StepProjectile(shot, speed);
         EXPECT_EQ(r.SurfaceHit, kFalse);
         EXPECT_EQ(shot.Y, -65536);
+    }
+}
+
+// The steps of all projectiles in one pass together are bounded by the
+// map's budget: the first fast shot takes them all, the next one waits. A
+// map whose passes cannot reach the budget is not told.
+TEST(EntityPass, ProjectilesStopAtThePassBudgetOnlyOnMapsThatAreTold) {
+    std::vector<CompiledBuffer> floors;
+    for (int k = 0; k < 300; ++k)
+        floors.push_back(Floor(-20, -20, 20, 20, 3 + 0.1f * float(k)));
+    for (float speed : {1e9f, 10.0f}) {
+        SCOPED_TRACE(speed);
+        std::vector<EntityRecord> shots(2, Actor(0, 0, 0, kKindProjectile));
+        for (EntityRecord& s : shots) {
+            s.Shot.Speed = speed;
+            s.Placement.Yaw = 90;
+        }
+        GameRig rig;
+        rig.Start(MakeMap(floors, {Actor(0, 0, 0, kKindFree), Actor(5, 0, 0), shots[0], shots[1]}));
+        const bool told = !rig.game.ProjectileNotice.empty();
+        EXPECT_EQ(told, speed > 10);
+        EXPECT_EQ(rig.game.Entity.PassSteps, kFewestPassSteps);
+        rig.game.SetFrameTime(0.5f);
+        rig.game.Entity.EntityPass();
+        auto travel = [&](int i) {
+            return std::hypot(rig.Entry(i).Placement.X, rig.Entry(i).Placement.Y);
+        };
+        if (told) {
+            EXPECT_NEAR(travel(3), float(kFewestPassSteps), 1);
+            EXPECT_EQ(travel(4), 0) << "no steps left in this pass";
+        } else {
+            EXPECT_NEAR(travel(3), 5, 1e-4);
+            EXPECT_NEAR(travel(4), 5, 1e-4);
+        }
     }
 }
 

@@ -176,6 +176,46 @@ TEST(VimbloValidate, WarnsAboutUnplayableStartsAndIgnoredBytesWithoutRefusing) {
     }
 }
 
+// Fast stored projectiles over many quads: validate warns that a pass may
+// stop them at its budget, in the words the game's loader writes on stderr;
+// a map whose passes cannot reach it gets no such line.
+TEST(VimbloValidate, TellsAMapWhoseProjectilesMayReachThePassBudgetAsTheGameDoes) {
+    TempDir dir;
+    std::vector<CompiledBuffer> floors = {StartFloor()};
+    for (int k = 0; k < 300; ++k)
+        floors.push_back(Floor(-20, -20, 20, 20, 3 + 0.1f * float(k)));
+    auto withShots = [&](float speed) {
+        std::vector<EntityRecord> entities = {Entity(kKindFree, 0, 0, 0),
+                                              Entity(kKindActor, 5, 0, 0)};
+        for (int k = 0; k < 2; ++k) {
+            entities.push_back(Entity(kKindProjectile, 0, 0, 0));
+            entities.back().Shot.Speed = speed;
+        }
+        return Map(floors, entities);
+    };
+    const std::string script = "1000 - 0 0\n1100 - 0 0\n";
+    WriteFileAtomically(dir / "script.txt", std::vector<uint8_t>(script.begin(), script.end()));
+    for (float speed : {1e9f, 10.0f}) {
+        SCOPED_TRACE(speed);
+        WriteCompiledMap(dir / "m.vcm", withShots(speed));
+        Outcome v = Shell(dir, Vimblo() + " validate " + Sh(dir / "m.vcm"));
+        Outcome r =
+            Shell(dir, Vimblo() + " replay " + Sh(dir / "m.vcm") + " " + Sh(dir / "script.txt"));
+        EXPECT_EQ(v.exitCode, 0) << v.out;
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        std::vector<std::string> lines = Lines(v.out);
+        if (speed == 10.0f) {
+            EXPECT_EQ(lines.size(), 1u) << v.out;
+            EXPECT_EQ(r.err, "");
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 2u) << v.out;
+        EXPECT_NE(lines[0].find("a pass stops its projectiles there"), std::string::npos)
+            << lines[0];
+        EXPECT_EQ(r.err, lines[0] + "\n");
+    }
+}
+
 // A path that is not plain text (a newline, a quote) is printed quoted, so
 // that every line of validate's output is one problem or verdict and begins
 // with the map it is about; a plain path is printed as it is.

@@ -12,6 +12,7 @@
 #include "engine/MapAssets.h"
 #include "engine/modVimblo3D.h"
 #include "game/Collision.h"
+#include "game/PassBudget.h"
 #include "game/QuadIndex.h"
 #include "game/modGame.h"
 #include "platform/NullDevice.h"
@@ -41,6 +42,18 @@ CameraRecord PlayerStart(const CompiledMap& map) {
     if (s.Player >= 1 && size_t(s.Player) < map.Entities.size())
         return map.Entities[size_t(s.Player)].Placement;
     return CameraRecord{};
+}
+
+// The game's loader's notice of the projectiles' budget, on the index it builds.
+std::string ProjectileBudgetWarning(const CompiledMap& map, const std::string& file) {
+    Vimblo3D engine;
+    engine.Scene = map.Header;
+    engine.CompiledBuffers = map.Buffers;
+    Collision collide(engine);
+    collide.BuildIndex();
+    const std::string notice = ProjectileBudgetNotice(map.Entities, map.Header.EntityCount,
+                                                      collide.MostCandidates(), file);
+    return notice.empty() ? notice : "warning: " + notice;
 }
 
 // What makes a map that loads unplayable, from the player's start: standing
@@ -166,6 +179,9 @@ int ValidateCommand(const Args& args) {
     if (problems.empty()) {
         for (const std::string& w : PlayerStartWarnings(map, shown))
             warnings.push_back(w);
+        const std::string budget = ProjectileBudgetWarning(map, shown);
+        if (!budget.empty())
+            warnings.push_back(budget);
     }
 
     for (const std::string& p : problems)
