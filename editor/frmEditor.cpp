@@ -458,7 +458,6 @@ void frmEditor::Form_Load() {
         try {
             engine_.AddMesh(std::string("Data/") + kActorMeshName);
         } catch (const std::exception&) {
-            engine_.Meshes.clear();
             note += (note.empty() ? "" : "; ") + std::string("No actor mesh");
         }
     }

@@ -25,8 +25,17 @@ void clsVimbloMesh::LoadMeshFromFile(const std::string& file) {
         engine_.device->DecodeImageFiles(MaterialBitmapPaths(engine_, data));
     for (int32_t i = 0; i < MaterialCount; ++i) {
         Materials[size_t(i)] = data.Materials[size_t(i)].Mat;
-        MaterialTextures[size_t(i)] =
-            engine_.device->CreateTexture(TakeImage(std::move(images[size_t(i)])));
+        try {
+            MaterialTextures[size_t(i)] =
+                engine_.device->CreateTexture(TakeImage(std::move(images[size_t(i)])));
+        } catch (...) {
+            // The bitmaps already made would be held by a mesh nobody keeps.
+            for (TextureHandle& t : MaterialTextures) {
+                engine_.device->ReleaseTexture(t);
+                t = 0;
+            }
+            throw;
+        }
     }
 }
 

@@ -121,11 +121,14 @@ void Vimblo3D::DrawFrame(const CameraRecord& camera) {
 }
 
 int16_t Vimblo3D::AddMesh(const std::string& file) {
-    Scene.MeshCount = Add16(Scene.MeshCount, 1);
-    Meshes.resize(size_t(Scene.MeshCount) + 1);
-    Meshes[size_t(Scene.MeshCount)] = std::make_unique<clsVimbloMesh>(*this);
-    Meshes[size_t(Scene.MeshCount)]->LoadMeshFromFile(file);
-    return Scene.MeshCount;
+    // Loaded first: a load that fails leaves the table and its count alone.
+    auto mesh = std::make_unique<clsVimbloMesh>(*this);
+    mesh->LoadMeshFromFile(file);
+    const int16_t index = Add16(Scene.MeshCount, 1);
+    Meshes.resize(size_t(index) + 1);
+    Meshes[size_t(index)] = std::move(mesh);
+    Scene.MeshCount = index;
+    return index;
 }
 
 std::string Vimblo3D::DataPath(const std::string& name) const {

@@ -38,10 +38,12 @@ class Vimblo3D {
     int16_t ScreenHeight = 0;  // 0: the target's client height at set-up
 
     MapHeader Scene;
-    std::vector<CompiledBuffer> CompiledBuffers;         // 0..Scene.BufferCount
-    std::vector<VertexBufferHandle> VertexBuffers;       // 0..Scene.BufferCount
-    std::vector<TextureHandle> Textures;                 // game: 0..TextureCount
-    std::vector<std::unique_ptr<clsVimbloMesh>> Meshes;  // 0..Scene.MeshCount
+    std::vector<CompiledBuffer> CompiledBuffers;    // 0..Scene.BufferCount
+    std::vector<VertexBufferHandle> VertexBuffers;  // 0..Scene.BufferCount
+    std::vector<TextureHandle> Textures;            // game: 0..TextureCount
+    // 0..Scene.MeshCount, entry 0 unused. The count is the engine's: AddMesh
+    // raises it, and loading a map keeps it (the map's own is not used).
+    std::vector<std::unique_ptr<clsVimbloMesh>> Meshes;
 
     // Creates the device on `window` with the back buffer ScreenWidth x
     // ScreenHeight, sets the fixed states, acquires the mouse and leaves a
@@ -80,7 +82,8 @@ class Vimblo3D {
     void FillQuadBatch();
     void DrawQuadBatch(const QuadBatch::TextureOf& textureOf);
 
-    // Loads a mesh (path relative to ProgramFolder) as the next entry of Meshes.
+    // Loads a mesh (path relative to ProgramFolder) as the next entry of
+    // Meshes and counts it; when the load fails, nothing changes.
     int16_t AddMesh(const std::string& file);
 
     // The texture of table entry `index`; an index outside the table is an error.

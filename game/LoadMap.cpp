@@ -53,7 +53,12 @@ void Game::LoadMap(CompiledMap map, const std::string& path) {
         }
     }
 
+    // The meshes are the engine's (AddMesh counts them), not the map's.
+    const int16_t meshes = Engine.Scene.MeshCount;
     Engine.Scene = map.Header;
+    Engine.Scene.MeshCount = meshes;
+    for (TextureHandle t : Engine.Textures)
+        Engine.device->ReleaseTexture(t);
     Engine.CompiledBuffers = std::move(map.Buffers);
     Engine.VertexBuffers.assign(size_t(Engine.Scene.BufferCount) + 1, 0);
     Engine.Textures = std::move(textures);

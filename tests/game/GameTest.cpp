@@ -170,9 +170,10 @@ TEST(LoadMap, FillsTheTablesAndSetsTheAmbientLight) {
     map.Header.TextureCount = 1;
     map.TextureNames = {"a.bmp", "b.bmp"};
     map.Buffers[2].TextureIndex = 1;
+    rig.engine.Scene.MeshCount = 1;  // as AddMesh leaves it for the actor mesh
     rig.Start(map);
     EXPECT_EQ(rig.device.RenderStates.at(D3DRS_AMBIENT), 0x00112233u);
-    EXPECT_EQ(rig.engine.Scene.MeshCount, 7) << "the file's value replaces the counter";
+    EXPECT_EQ(rig.engine.Scene.MeshCount, 1) << "the engine's count of its meshes, not the file's";
     EXPECT_EQ(rig.engine.Scene.BufferCount, 2);
     EXPECT_EQ(rig.engine.CompiledBuffers.size(), 3u);
     EXPECT_EQ(rig.engine.Textures.size(), 2u);
@@ -288,6 +289,12 @@ TEST(LoadMap, TexturesComeFromDataUnderTheProgramFolder) {
             EXPECT_EQ(rig.device.LiveTextures, int(c.names.size()));
             for (TextureHandle t : rig.engine.Textures)
                 EXPECT_NE(t, 0u);
+            // Another map in the same game: the textures it replaces go.
+            map.Header.TextureCount = 0;
+            map.TextureNames = {"grass.png"};
+            WriteCompiledMap(rig.mapFile, map);
+            rig.game.LoadMap(rig.mapFile);
+            EXPECT_EQ(rig.device.LiveTextures, 1);
             continue;
         }
         try {

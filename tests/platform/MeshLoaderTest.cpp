@@ -295,6 +295,14 @@ TEST(AddMesh, MissingBitmapIsAnError) {
     engine.device = &device;
     engine.ProgramFolder = dir.Path();
     EXPECT_THROW(engine.AddMesh("Data/mesh.x"), VimbloError);
+    // Nothing counted, nothing kept, no bitmap held.
+    EXPECT_EQ(engine.Scene.MeshCount, 0);
+    EXPECT_TRUE(engine.Meshes.size() <= 1 && (engine.Meshes.empty() || !engine.Meshes[0]));
+    EXPECT_EQ(device.LiveTextures, 0);
+    // The next mesh that loads is entry 1.
+    WriteProgramFolder(dir, kThreeMaterials, {"red.png", "green.png", "blue.png"}, {1, 2, 3});
+    EXPECT_EQ(engine.AddMesh("Data/mesh.x"), 1);
+    EXPECT_EQ(engine.Meshes.size(), 2u);
 }
 
 }  // namespace
