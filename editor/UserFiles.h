@@ -38,14 +38,16 @@ class RecentFiles {
 };
 
 // Every two minutes while the level holds changes that neither a save nor
-// an autosave wrote, the level goes to autosave.vem in the configuration
-// folder, its own file's path beside it in autosave.txt, and the texture
-// library it was drawn with (kept up to date while the autosave is there)
-// in autosave.cfg.
+// an autosave wrote, the level goes to the editor's own autosave in the
+// configuration folder: "autosave-PID-N.vem", its own file's path beside it in
+// "autosave-PID-N.txt", the texture library it was drawn with (kept up to date
+// while the autosave is there) in "autosave-PID-N.cfg", and
+// "autosave-PID-N.lock" locked while the editor runs (an earlier version's
+// "autosave.vem" and its files are read as the autosave of an editor that is
+// gone). Only an autosave whose lock can be taken, whose editor is gone, is
+// offered for recovery.
 constexpr uint32_t kAutosaveIntervalMs = 2 * 60 * 1000;
-constexpr const char* kAutosaveName = "autosave.vem";
-constexpr const char* kAutosavePathName = "autosave.txt";
-constexpr const char* kAutosaveLibraryName = "autosave.cfg";
+constexpr const char* kAutosavePrefix = "autosave";
 constexpr const char* kRecentName = "recent.txt";
 // The largest recent.txt and autosave.txt read: kMaxFiles paths of the
 // longest a path can be, and one. A larger file is refused, not read.

@@ -23,6 +23,7 @@
 #include "platform/Input.h"
 #include "platform/Launcher.h"
 #include "records/Error.h"
+#include "records/FileIO.h"
 
 namespace vimblo {
 
@@ -423,6 +424,10 @@ void frmEditor::Form_Load() {
     Editor& ed = *editor_;
     std::string note;
     ed.SetLibrary(ReadLibrary(note));
+    libraryBase_ = ed.Library();
+    // The history starts with the library as read: an undo never goes back
+    // to the empty one the editor had before.
+    ed.ResetHistory();
     const std::string readOnly = ProgramFolderWriteProblem(engine_.ProgramFolder);
     if (!readOnly.empty()) {
         CMD.MessageBox(readOnly);
@@ -542,6 +547,7 @@ void frmEditor::Form_Unload() {
     // A clean end leaves nothing to recover: the user saved or said not to.
     if (loaded_)
         DiscardAutosave();
+    ReleaseAutosaveName();
     editor_->ReleaseGraphics();
     engine_.ReleaseDevice();
     RemovePlayFolder();
@@ -552,12 +558,39 @@ void frmEditor::WriteLibrary() {
     // A folder found read-only keeps its Editor.cfg (the user was told at start).
     if (ProgramFolderWriteProblem(engine_.ProgramFolder).empty()) {
         try {
-            WriteTextureLibrary(ConfigPath(), editor_->Library());
+            WriteMergedLibrary();
         } catch (const std::exception& e) {
             CMD.MessageBox(e.what());
         }
     }
     KeepAutosavedLibrary();
+}
+
+void frmEditor::WriteMergedLibrary() {
+    // Other editors write the file too: under the lock on its folder (a
+    // file beside it would be one more in the program folder), it is read
+    // again and only the slots this editor changed since it last read or
+    // wrote it are its own; the others stay as the file has them. (Refusing
+    // the write would lose this editor's change; a merge loses nothing unless
+    // both changed the same slot, where this editor's change, the newer, wins.)
+    const std::string path = ConfigPath();
+    const std::string folder = fs::path(path).parent_path().string();
+    const std::unique_ptr<FileLock> lock =
+        FileLock::TakeFolder(folder.empty() ? "." : folder, kEditorConfigLockWaitMs);
+    if (!lock)
+        throw VimbloError(path + ": not written: another editor is writing it");
+    const TextureLibrary ours = editor_->Library();
+    TextureLibrary written = ours;
+    std::error_code ec;
+    if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) {
+        try {
+            written = MergeTextureLibraries(libraryBase_, ours, ReadTextureLibrary(path));
+        } catch (const VimbloError&) {
+            // A file that does not read holds no slots to keep.
+        }
+    }
+    WriteTextureLibrary(path, written);
+    libraryBase_ = ours;
 }
 
 // [SECTION] Changes

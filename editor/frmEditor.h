@@ -26,11 +26,15 @@ class Editor;
 class LevelSnapshot;
 class MapCompiler;
 class RecentFiles;
+class FileLock;
 class ProgramLauncher;
 class Vimblo3D;
 
 constexpr const char* kEditorCaption = "Vimblo Editor - Quenstra";
 constexpr const char* kEditorConfigName = "Editor.cfg";
+// An editor writes Editor.cfg under a lock on the program folder, and waits
+// for another's write that long at most.
+constexpr unsigned kEditorConfigLockWaitMs = 5000;
 constexpr const char* kEditorMapFilter = "Vimblo Editor Map (*.vem)|*.vem|All Files (*.*)|*.*";
 constexpr const char* kCompiledMapFilter = "Vimblo Compiled Map (*.vcm)|*.vcm|All Files (*.*)|*.*";
 constexpr const char* kCompileTitle = "Compile Map";
@@ -212,6 +216,10 @@ class frmEditor {
     // autosave ("" keeps neither); set before Form_Load. Form_Load offers to
     // recover an autosave that a run which did not end cleanly left there.
     std::string ConfigFolder;
+    // This editor's autosave and the note of its level's file ("" until its
+    // first autosave, or without a configuration folder).
+    std::string AutosavePath() const;
+    std::string AutosaveNotePath() const;
     // The window is idle at tick `now` (ms): writes the autosave when the
     // level has held unwritten changes for two minutes.
     void Form_Idle(uint32_t now);
@@ -276,7 +284,11 @@ class frmEditor {
     std::string ConfigPath() const;
     // Writes "Editor.cfg" (atomically) from the library as it is now, and
     // the autosave's copy of it when there is an autosave; a failure is told.
+    // The one way Editor.cfg is written.
     void WriteLibrary();
+    // Editor.cfg under its lock: the slots this editor changed over the file
+    // as another editor may have written it since.
+    void WriteMergedLibrary();
     void KeepAutosavedLibrary();
     // The compile with its progress box; a refusal (and with tellDone, the
     // success) is told in a message box before the box goes.
@@ -298,13 +310,21 @@ class frmEditor {
     bool SaveLevel(bool askName);
     // Load's last step, for Load and Recent: the file becomes the level.
     void OpenLevel(const std::string& path);
-    std::string UserFile(const char* name) const;
+    std::string UserFile(const std::string& name) const;
     void ReadRecentFiles();
     void RememberFile(const std::string& path);
     void ForgetFile(const std::string& path);
     void TellUserFileProblem(const std::string& what);
     void DiscardAutosave();
+    // This editor's autosave names: a name of its own, locked while it runs
+    // (taken at the first autosave or recovery), and given up at a clean end.
+    void TakeAutosaveName();
+    void ReleaseAutosaveName();
+    std::string AutosaveFile(const char* ending) const;
     void OfferRecovery();
+    // Offers the autosave named `stem` of an editor that is gone, whose lock
+    // `lock` this editor holds now.
+    void OfferRecoveryOf(const std::string& stem, FileLock& lock);
     // The save dialog until the user picks a name or cancels: a bare name
     // gets `extension`, and an existing file other than `current` is only
     // taken when the user agrees to replace it.
@@ -329,6 +349,13 @@ class frmEditor {
     // The level as its file holds it, and as the autosave last wrote it.
     std::unique_ptr<LevelSnapshot> saved_, autosaved_;
     std::unique_ptr<RecentFiles> recent_;
+    // This editor's autosave files are "<autosaveStem_>.*"; the lock on
+    // "<autosaveStem_>.lock" is held from the first autosave on.
+    std::string autosaveStem_;
+    std::unique_ptr<FileLock> autosaveLock_;
+    // The library as this editor last read or wrote it: the slots it changed
+    // since are the ones it writes over what another editor wrote.
+    TextureLibrary libraryBase_;
     std::optional<uint32_t> autosaveStart_;
     bool modified_ = false, recovered_ = false, userFileProblemTold_ = false;
     std::string title_ = kEditorCaption;

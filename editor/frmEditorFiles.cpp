@@ -6,7 +6,11 @@
 // [SECTION] Saving      the question, Save and Save As, opening a level
 // [SECTION] Recent      the list of levels last loaded or saved
 // [SECTION] Autosave    the level written while modified, and its recovery
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "editor/LevelSnapshot.h"
@@ -155,7 +159,7 @@ void frmEditor::OpenLevel(const std::string& path) {
 
 // [SECTION] Recent
 
-std::string frmEditor::UserFile(const char* name) const {
+std::string frmEditor::UserFile(const std::string& name) const {
     return ConfigFolder.empty() ? "" : (fs::path(ConfigFolder) / name).string();
 }
 
@@ -221,44 +225,132 @@ void frmEditor::Form_Idle(uint32_t now) {
     autosaveStart_.reset();
     try {
         fs::create_directories(ConfigFolder);
-        editor_->SaveEditorMap(UserFile(kAutosaveName));
+        TakeAutosaveName();
+        editor_->SaveEditorMap(AutosavePath());
         std::string path = EditorMapPath + "\n";
-        WriteFileAtomically(UserFile(kAutosavePathName), {path.begin(), path.end()});
-        WriteTextureLibrary(UserFile(kAutosaveLibraryName), editor_->Library());
+        WriteFileAtomically(AutosaveFile(".txt"), {path.begin(), path.end()});
+        WriteTextureLibrary(AutosaveFile(".cfg"), editor_->Library());
         autosaved_->Take(*editor_);
     } catch (const std::exception& e) {
         TellUserFileProblem(e.what());
     }
 }
 
+namespace {
+
+// The files of one autosave, by the ending of their names.
+constexpr const char* kAutosaveEndings[] = {".vem", ".txt", ".cfg"};
+
+}  // namespace
+
+void frmEditor::TakeAutosaveName() {
+    if (autosaveLock_)
+        return;
+    // The first name of this process whose lock is free and that holds no
+    // autosave: one left by an earlier process of the same number is another
+    // editor's work, offered at the next start.
+    const std::string pid = std::to_string(::getpid());
+    for (int n = 1; n <= 1000; ++n) {
+        const std::string stem = std::string(kAutosavePrefix) + "-" + pid + "-" + std::to_string(n);
+        std::unique_ptr<FileLock> lock = FileLock::Take(UserFile(stem + ".lock"));
+        if (!lock)
+            continue;
+        std::error_code ec;
+        bool used = false;
+        for (const char* ending : kAutosaveEndings)
+            used = used || fs::symlink_status(UserFile(stem + ending), ec).type() !=
+                               fs::file_type::not_found;
+        if (used)
+            continue;
+        autosaveStem_ = stem;
+        autosaveLock_ = std::move(lock);
+        return;
+    }
+    throw VimbloError(ConfigFolder + ": no free name for the autosave");
+}
+
+std::string frmEditor::AutosaveFile(const char* ending) const {
+    return autosaveStem_.empty() ? "" : UserFile(autosaveStem_ + ending);
+}
+
+std::string frmEditor::AutosavePath() const {
+    return AutosaveFile(".vem");
+}
+
+std::string frmEditor::AutosaveNotePath() const {
+    return AutosaveFile(".txt");
+}
+
 void frmEditor::DiscardAutosave() {
-    if (ConfigFolder.empty())
+    if (ConfigFolder.empty() || autosaveStem_.empty())
         return;
     std::error_code ec;
-    fs::remove(UserFile(kAutosaveName), ec);
-    fs::remove(UserFile(kAutosavePathName), ec);
-    fs::remove(UserFile(kAutosaveLibraryName), ec);
+    for (const char* ending : kAutosaveEndings)
+        fs::remove(AutosaveFile(ending), ec);
+}
+
+void frmEditor::ReleaseAutosaveName() {
+    if (!autosaveLock_)
+        return;
+    // The autosave is gone by now: nothing is left for the lock to guard.
+    autosaveLock_->RemoveFile();
+    autosaveLock_.reset();
 }
 
 void frmEditor::KeepAutosavedLibrary() {
-    const std::string autosave = UserFile(kAutosaveName);
+    const std::string autosave = AutosavePath();
     std::error_code ec;
     if (autosave.empty() || !fs::exists(autosave, ec))
         return;
     try {
-        WriteTextureLibrary(UserFile(kAutosaveLibraryName), editor_->Library());
+        WriteTextureLibrary(AutosaveFile(".cfg"), editor_->Library());
     } catch (const std::exception& e) {
         TellUserFileProblem(e.what());
     }
 }
 
 void frmEditor::OfferRecovery() {
-    const std::string autosave = UserFile(kAutosaveName);
-    std::error_code ec;
-    if (autosave.empty() || !fs::exists(autosave, ec))
+    if (ConfigFolder.empty())
         return;
+    // The autosaves in the folder, newest first. One whose lock can be taken
+    // belongs to an editor that is gone (however it ended); one is offered at
+    // a start, the others at the starts after.
+    std::vector<std::pair<fs::file_time_type, std::string>> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(ConfigFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path name = it->path().filename();
+        const std::string stem = name.stem().string();
+        if (name.extension() != ".vem" ||
+            (stem != kAutosavePrefix && stem.rfind(std::string(kAutosavePrefix) + "-", 0) != 0) ||
+            stem == autosaveStem_)
+            continue;
+        std::error_code timeError;
+        found.push_back({fs::last_write_time(it->path(), timeError), stem});
+    }
+    std::sort(found.begin(), found.end(), std::greater<>());
+    for (const auto& [time, stem] : found) {
+        std::unique_ptr<FileLock> lock;
+        try {
+            lock = FileLock::Take(UserFile(stem + ".lock"));
+        } catch (const VimbloError&) {
+            continue;
+        }
+        if (!lock)
+            continue;  // its editor is running
+        // Recovered or discarded by another start meanwhile.
+        if (!fs::exists(UserFile(stem + ".vem"), ec))
+            continue;
+        OfferRecoveryOf(stem, *lock);
+        return;
+    }
+}
+
+void frmEditor::OfferRecoveryOf(const std::string& stem, FileLock& lock) {
+    const std::string autosave = UserFile(stem + ".vem");
+    const std::string note = UserFile(stem + ".txt");
+    const std::string library = UserFile(stem + ".cfg");
+    std::error_code ec;
     std::string levelPath;
-    const std::string note = UserFile(kAutosavePathName);
     if (fs::symlink_status(note, ec).type() != fs::file_type::not_found) {
         try {
             std::vector<uint8_t> bytes = ReadWholeFile(note, kMaxAutosavePathBytes);
@@ -285,7 +377,9 @@ void frmEditor::OfferRecovery() {
     enum { kRecover, kDiscard };
     if (CMD.Ask("The editor did not close normally.\nRecover the unsaved changes to " + name + "?",
                 {"Recover", "Discard"}, kRecover, kRecover) == kDiscard) {
-        DiscardAutosave();
+        for (const std::string& f : {autosave, note, library})
+            fs::remove(f, ec);
+        lock.RemoveFile();
         return;
     }
     try {
@@ -295,19 +389,38 @@ void frmEditor::OfferRecovery() {
         fs::rename(autosave, aside, ec);
         CMD.MessageBox(std::string(e.what()) + "\n\nThe autosave cannot be recovered" +
                        (ec ? "." : "; it is kept as " + aside + "."));
+        if (!ec) {
+            for (const std::string& f : {note, library})
+                fs::remove(f, ec);
+            lock.RemoveFile();
+        }
         return;
     }
     // The slots the level used come back as they were when it was kept
     // (the library may have been written since, or not at all).
-    if (fs::exists(UserFile(kAutosaveLibraryName), ec)) {
+    if (fs::exists(library, ec)) {
         try {
-            editor_->RestoreUsedSlots(ReadTextureLibrary(UserFile(kAutosaveLibraryName)));
+            editor_->RestoreUsedSlots(ReadTextureLibrary(library));
         } catch (const VimbloError& e) {
             CMD.MessageBox(std::string(e.what()) +
                            "\n\nThe level is recovered with the texture library as it is.");
         }
     }
-    // The autosave stays until the level is saved: a second crash loses nothing.
+    // The autosave stays until the level is saved: a second crash loses
+    // nothing. It is this editor's own from now on, under its name.
+    try {
+        TakeAutosaveName();
+        fs::rename(autosave, AutosavePath());
+        fs::remove(AutosaveNotePath(), ec);
+        if (!levelPath.empty())
+            fs::rename(note, AutosaveNotePath());
+        for (const std::string& f : {note, library})
+            fs::remove(f, ec);
+        lock.RemoveFile();
+    } catch (const std::exception&) {
+        // Left under the other name, it is offered again after this editor.
+    }
+    KeepAutosavedLibrary();
     EditorMapPath = levelPath;
     recovered_ = true;
     autosaved_->Take(*editor_);

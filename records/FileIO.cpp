@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "records/Error.h"
 
@@ -189,6 +191,49 @@ long WriteOps::Write(int fd, const uint8_t* data, size_t n) {
 
 int WriteOps::OpenUnnamed(const std::string& folder, unsigned mode) {
     return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode_t(mode));
+}
+
+std::unique_ptr<FileLock> FileLock::Take(const std::string& path, unsigned waitMs) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        throw VimbloError(SysError(path, "cannot make the lock file"));
+    return Lock(path, fd, waitMs);
+}
+
+std::unique_ptr<FileLock> FileLock::TakeFolder(const std::string& folder, unsigned waitMs) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw VimbloError(SysError(folder, "cannot open the folder"));
+    return Lock(folder, fd, waitMs);
+}
+
+std::unique_ptr<FileLock> FileLock::Lock(const std::string& path, int fd, unsigned waitMs) {
+    // Asked again every few milliseconds: a holder that stopped never blocks
+    // the caller for longer than it agreed to wait.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int saved = errno;
+        if (saved == EINTR)
+            continue;
+        if (saved == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        ::close(fd);
+        if (saved == EWOULDBLOCK)
+            return nullptr;
+        errno = saved;
+        throw VimbloError(SysError(path, "cannot lock"));
+    }
+    return std::unique_ptr<FileLock>(new FileLock(path, fd));
+}
+
+FileLock::~FileLock() {
+    ::close(fd_);
+}
+
+void FileLock::RemoveFile() {
+    ::unlink(path_.c_str());
 }
 
 bool SameFileOrPath(const std::string& a, const std::string& b) {

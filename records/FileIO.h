@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,32 @@ void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
 // Why a file cannot be written at `path` because of its folder (the folder
 // does not exist, or is no folder), as a message naming both; else empty.
 std::string FolderProblem(const std::string& path);
+
+// An exclusive lock (flock) on a lock file, held while the object lives. The
+// lock goes with the process, however it ends, so a lock that can be taken
+// is one whose holder is gone.
+class FileLock {
+  public:
+    // Takes the lock on `path`, making the file if need be; null when another
+    // holds it still after `waitMs`. An error naming `path` when the file
+    // cannot be made or locked.
+    static std::unique_ptr<FileLock> Take(const std::string& path, unsigned waitMs = 0);
+    // The same lock on a folder itself, which leaves nothing in it.
+    static std::unique_ptr<FileLock> TakeFolder(const std::string& folder, unsigned waitMs = 0);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    // Removes the lock file (not for a folder's); the lock is held until the
+    // object goes.
+    void RemoveFile();
+    const std::string& Path() const { return path_; }
+
+  private:
+    static std::unique_ptr<FileLock> Lock(const std::string& path, int fd, unsigned waitMs);
+    FileLock(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+    std::string path_;
+    int fd_;
+};
 
 // Whether `a` and `b` are one file: the same device and inode, or the same
 // path once made absolute and normal (for a file that is not there yet).

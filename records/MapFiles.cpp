@@ -1,5 +1,7 @@
 #include "records/MapFiles.h"
 
+#include <algorithm>
+
 #include "records/Error.h"
 #include "records/FileIO.h"
 #include "records/Names.h"
@@ -209,6 +211,21 @@ void WriteTextureLibrary(const std::string& path, const TextureLibrary& library)
 
 void WriteTextureLibrary(const std::string& path, const TextureLibrary& library, WriteOps& ops) {
     WriteFileAtomically(path, SerializeTextureLibrary(library, path), ops);
+}
+
+TextureLibrary MergeTextureLibraries(const TextureLibrary& base, const TextureLibrary& ours,
+                                     const TextureLibrary& theirs) {
+    // A slot past a list's end reads as an empty one.
+    auto at = [](const TextureLibrary& lib, size_t i) {
+        return i < lib.Names.size() ? lib.Names[i] : std::string();
+    };
+    TextureLibrary out;
+    out.Names.resize(std::max<size_t>({ours.Names.size(), theirs.Names.size(), 1}));
+    for (size_t i = 0; i < out.Names.size(); ++i) {
+        const bool changed = at(ours, i) != at(base, i);
+        out.Names[i] = changed || i >= theirs.Names.size() ? at(ours, i) : theirs.Names[i];
+    }
+    return out;
 }
 
 }  // namespace vimblo

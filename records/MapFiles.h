@@ -64,4 +64,12 @@ std::vector<uint8_t> SerializeTextureLibrary(const TextureLibrary& library);
 void WriteTextureLibrary(const std::string& path, const TextureLibrary& library);
 void WriteTextureLibrary(const std::string& path, const TextureLibrary& library, WriteOps& ops);
 
+// The library to write when `ours` was made from `base` and the file holds
+// `theirs` now (another program wrote it meanwhile): every slot we changed
+// (a slot past a list's end reads as an empty one), and every other slot as
+// the file has it; as many slots as the longer of ours and theirs, at least
+// one.
+TextureLibrary MergeTextureLibraries(const TextureLibrary& base, const TextureLibrary& ours,
+                                     const TextureLibrary& theirs);
+
 }  // namespace vimblo

@@ -370,7 +370,14 @@ TEST_F(EditorProgram, RecentFilesAndTheAutosaveLiveInTheUsersConfigurationFolder
     const std::string line = first + "\n";
     EXPECT_EQ(ReadWholeFile((settings / "recent.txt").string()),
               std::vector<uint8_t>(line.begin(), line.end()));
-    EXPECT_FALSE(fs::exists(settings / "autosave.vem")) << "a clean end left an autosave";
+    // Nothing of the autosave (nor its lock) is left after a clean end.
+    auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(settings))
+            found.push_back(e.path().filename().string());
+        return found;
+    };
+    EXPECT_EQ(names(), std::vector<std::string>{"recent.txt"}) << "a clean end left these";
     EXPECT_FALSE(fs::exists(dir_ / "recent.txt"));
 
     // A run that did not end cleanly left the demo level as its autosave of
@@ -397,7 +404,7 @@ TEST_F(EditorProgram, RecentFilesAndTheAutosaveLiveInTheUsersConfigurationFolder
     EXPECT_EQ(ReadEditorMap(first).Header.BufferCount, 1);
     MenuCommand(kQuitY);
     EXPECT_EQ(WaitExit(), 0) << Output();
-    EXPECT_FALSE(fs::exists(settings / "autosave.vem"));
+    EXPECT_EQ(names(), std::vector<std::string>{"recent.txt"}) << "a clean end left these";
 }
 
 TEST_F(EditorProgram, CompilesTheDemoLevelIntoAMapTheGameTakes) {

@@ -45,6 +45,14 @@ class UserFilesTest : public FrmEditorTest {
     std::string UserFile(const std::string& name) {
         return fs::path(config.Path()) / "vimblo" / name;
     }
+    // The names in the configuration folder, sorted.
+    std::vector<std::string> UserFiles() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(UserFile("")))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     // A crash: the editor goes without its unload.
     void Crash() { frm.reset(); }
     std::string SaveAs(const std::string& name) {
@@ -137,44 +145,90 @@ TEST_F(UserFilesTest, AutosaveComesTwoMinutesAfterAChangeThatNothingWrote) {
         const uint32_t t = c.start;
         frm->Form_Idle(t);
         frm->Form_Idle(t + 10 * kAutosaveIntervalMs);
-        EXPECT_FALSE(fs::exists(UserFile(kAutosaveName))) << "an unmodified level was autosaved";
+        EXPECT_FALSE(fs::exists(frm->AutosavePath())) << "an unmodified level was autosaved";
 
         frm->Click("cmdPridaj");
         frm->Form_Idle(t + 1);  // the interval starts
         frm->Form_Idle(t + kAutosaveIntervalMs);
-        EXPECT_FALSE(fs::exists(UserFile(kAutosaveName))) << "written early";
+        EXPECT_FALSE(fs::exists(frm->AutosavePath())) << "written early";
         frm->Form_Idle(t + 1 + kAutosaveIntervalMs);
-        ASSERT_TRUE(fs::exists(UserFile(kAutosaveName)));
-        EditorMap autosaved = ReadEditorMap(UserFile(kAutosaveName));
+        ASSERT_TRUE(fs::exists(frm->AutosavePath()));
+        EditorMap autosaved = ReadEditorMap(frm->AutosavePath());
         EXPECT_EQ(autosaved.Header.BufferCount, 1);
         const std::string note = level + "\n";
-        EXPECT_EQ(ReadBytes(UserFile(kAutosavePathName)),
+        EXPECT_EQ(ReadBytes(frm->AutosaveNotePath()),
                   std::vector<uint8_t>(note.begin(), note.end()));
         EXPECT_EQ(ReadEditorMap(level).Header.BufferCount, 0) << "the level's own file changed";
         EXPECT_TRUE(frm->Modified());
 
         // Nothing new: nothing written; a new change starts a new interval.
-        fs::remove(UserFile(kAutosaveName));
+        fs::remove(frm->AutosavePath());
         frm->Form_Idle(t + 10 * kAutosaveIntervalMs);
-        EXPECT_FALSE(fs::exists(UserFile(kAutosaveName)));
+        EXPECT_FALSE(fs::exists(frm->AutosavePath()));
         frm->Click("cmdPridaj");
         frm->Form_Idle(t + 10 * kAutosaveIntervalMs + 5);
         frm->Form_Idle(t + 11 * kAutosaveIntervalMs + 5);
-        EXPECT_EQ(ReadEditorMap(UserFile(kAutosaveName)).Header.BufferCount, 2);
+        EXPECT_EQ(ReadEditorMap(frm->AutosavePath()).Header.BufferCount, 2);
 
         // A save leaves nothing to recover; so does a clean end.
         frm->Click("mnuUlozit");
-        EXPECT_FALSE(fs::exists(UserFile(kAutosaveName)));
+        EXPECT_FALSE(fs::exists(frm->AutosavePath()));
         frm->Click("cmdPridaj");
         frm->Form_Idle(t);
         frm->Form_Idle(t + kAutosaveIntervalMs);
-        ASSERT_TRUE(fs::exists(UserFile(kAutosaveName)));
+        ASSERT_TRUE(fs::exists(frm->AutosavePath()));
         dialogs.Choices = {kDontSave};
         frm->Click("cmdKoniec");
         EXPECT_TRUE(frm->Ended());
-        EXPECT_FALSE(fs::exists(UserFile(kAutosaveName)));
-        EXPECT_FALSE(fs::exists(UserFile(kAutosavePathName)));
+        EXPECT_EQ(UserFiles(), std::vector<std::string>{kRecentName}) << "left after a clean end";
     }
+}
+
+// Two editors at once: each has its own autosave; one that starts while the
+// other runs is offered nothing, and its end leaves the other's autosave; once
+// the first is gone (killed), its work is offered.
+TEST_F(UserFilesTest, EachRunningEditorHasItsOwnAutosaveAndOnlyAGoneOnesIsOffered) {
+    StartWithConfig();
+    const std::string level = SaveAs("room.vem");
+    frm->Click("cmdPridaj");
+    frm->Form_Idle(0);
+    frm->Form_Idle(kAutosaveIntervalMs);
+    const std::string first = frm->AutosavePath();
+    ASSERT_TRUE(fs::exists(first));
+    const LevelSnapshot firstLevel(ed());
+    {
+        NullDevice otherDevice;
+        Vimblo3D otherEngine;
+        otherEngine.device = &otherDevice;
+        otherEngine.ProgramFolder = folder.Path();
+        FakeWindow otherWindow;
+        FakeDialogs otherDialogs;
+        frmEditor other(otherEngine, otherWindow, otherDialogs);
+        other.ConfigFolder = UserFile("");
+        other.Form_Load();
+        other.Form_Paint();
+        EXPECT_TRUE(otherDialogs.Questions.empty()) << "offered a running editor's work";
+        other.Click("cmdPridaj");
+        other.Click("cmdPridaj");
+        other.Form_Idle(0);
+        other.Form_Idle(kAutosaveIntervalMs);
+        EXPECT_NE(other.AutosavePath(), first);
+        EXPECT_EQ(ReadEditorMap(other.AutosavePath()).Header.BufferCount, 2);
+        EXPECT_EQ(ReadEditorMap(first).Header.BufferCount, 1);
+        otherDialogs.Choices = {kDontSave};
+        other.Click("cmdKoniec");
+        ASSERT_TRUE(other.Ended());
+        EXPECT_FALSE(fs::exists(other.AutosavePath()));
+    }
+    EXPECT_EQ(ReadEditorMap(first).Header.BufferCount, 1) << "another editor's end took it";
+
+    Crash();
+    dialogs.Questions.clear();
+    dialogs.Choices = {0};  // Recover
+    StartWithConfig();
+    ASSERT_EQ(dialogs.Questions.size(), 1u);
+    EXPECT_TRUE(firstLevel.Matches(ed()));
+    EXPECT_EQ(frm->EditorMapPath, level);
 }
 
 TEST_F(UserFilesTest, TheStartAfterACrashOffersTheAutosaveAndRecoverBringsItBack) {
@@ -198,14 +252,15 @@ TEST_F(UserFilesTest, TheStartAfterACrashOffersTheAutosaveAndRecoverBringsItBack
     EXPECT_TRUE(frm->Modified());
     EXPECT_EQ(window.Caption, std::string("room.vem * - ") + kEditorCaption);
     // Until it is saved the autosave stays, in case of a second crash.
+    const std::string adopted = frm->AutosavePath();
     Crash();
-    EXPECT_TRUE(fs::exists(UserFile(kAutosaveName)));
+    EXPECT_TRUE(fs::exists(adopted));
 
     dialogs.Choices = {1};  // Discard
     StartWithConfig();
     EXPECT_EQ(ed().NumBuffers, 0);
     EXPECT_FALSE(frm->Modified());
-    EXPECT_FALSE(fs::exists(UserFile(kAutosaveName)));
+    EXPECT_EQ(UserFiles(), std::vector<std::string>{kRecentName});
     frm->Form_Unload();
     dialogs.Questions.clear();
     StartWithConfig();
@@ -264,17 +319,16 @@ TEST_F(UserFilesTest, ABadNoteOfTheAutosavesFileNameIsToldAndTheLevelStillOffere
         frm->Click("cmdPridaj");
         frm->Form_Idle(0);
         frm->Form_Idle(kAutosaveIntervalMs);
+        const std::string note = frm->AutosaveNotePath();
         Crash();
-        fs::remove(UserFile(kAutosavePathName));
-        c.make(UserFile(kAutosavePathName));
+        fs::remove(note);
+        c.make(note);
         dialogs.Questions.clear();
         dialogs.Messages.clear();
         dialogs.Choices = {0};  // Recover
         StartWithConfig();
         ASSERT_EQ(dialogs.Messages.size(), 1u);
-        EXPECT_EQ(
-            dialogs.Messages[0].substr(0, UserFile(kAutosavePathName).size() + c.message.size()),
-            UserFile(kAutosavePathName) + c.message);
+        EXPECT_EQ(dialogs.Messages[0].substr(0, note.size() + c.message.size()), note + c.message);
         ASSERT_EQ(dialogs.Questions.size(), 1u);
         EXPECT_EQ(dialogs.Questions[0].Text,
                   "The editor did not close normally.\nRecover the unsaved changes to Untitled?");
@@ -286,13 +340,13 @@ TEST_F(UserFilesTest, ABadNoteOfTheAutosavesFileNameIsToldAndTheLevelStillOffere
 
 TEST_F(UserFilesTest, AnUnreadableAutosaveIsReportedAndKeptAside) {
     fs::create_directories(UserFile(""));
-    WriteBytes(UserFile(kAutosaveName), {'j', 'u', 'n', 'k'});
+    // The autosave of an earlier version, named as it named it.
+    WriteBytes(UserFile("autosave.vem"), {'j', 'u', 'n', 'k'});
     dialogs.Choices = {0};
     StartWithConfig();
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_NE(dialogs.Messages[0].find("kept as"), std::string::npos) << dialogs.Messages[0];
-    EXPECT_EQ(ReadBytes(UserFile(kAutosaveName) + ".bad"),
-              (std::vector<uint8_t>{'j', 'u', 'n', 'k'}));
+    EXPECT_EQ(ReadBytes(UserFile("autosave.vem.bad")), (std::vector<uint8_t>{'j', 'u', 'n', 'k'}));
     EXPECT_EQ(ed().NumBuffers, 0);
     EXPECT_FALSE(frm->Modified());
     EXPECT_EQ(window.Caption, kEditorCaption);

@@ -659,6 +659,42 @@ TEST_F(FrmEditorTest, PAndEPlaceEntitiesOnlyOverAView) {
     EXPECT_EQ(ed().Entities[2].Kind, kKindActor);
 }
 
+// Two editors share Editor.cfg: each change writes the slots that editor
+// changed, and keeps the ones the other wrote meanwhile, an undo too.
+TEST_F(FrmEditorTest, EditorCfgKeepsTheSlotsAnotherEditorChanged) {
+    WriteLibrary({"a.bmp", "", "", ""});
+    for (const char* name : {"Data/a.bmp", "b.bmp", "c.bmp"})
+        WriteBytes(folder / name, TinyBmp(10, 20, 30));
+    Start();
+    NullDevice otherDevice;
+    Vimblo3D otherEngine;
+    otherEngine.device = &otherDevice;
+    otherEngine.ProgramFolder = folder.Path();
+    FakeWindow otherWindow;
+    FakeDialogs otherDialogs;
+    frmEditor other(otherEngine, otherWindow, otherDialogs);
+    other.Form_Load();
+    auto names = [this] { return ReadTextureLibrary(Config()).Names; };
+    using Names = std::vector<std::string>;
+
+    other.Model().CurrentTexture = 1;
+    otherDialogs.Answers = {folder / "b.bmp"};
+    other.Click("cmdCTex");
+    EXPECT_EQ(names(), (Names{"a.bmp", "b.bmp", "", ""}));
+
+    ed().CurrentTexture = 2;
+    dialogs.Answers = {folder / "c.bmp"};
+    frm->Click("cmdCTex");
+    EXPECT_EQ(names(), (Names{"a.bmp", "b.bmp", "c.bmp", ""}));
+    frm->Click("mnuUndo");
+    EXPECT_EQ(names(), (Names{"a.bmp", "b.bmp", "", ""})) << "the undo took the other's slot";
+    frm->Click("mnuRedo");
+    other.Form_Unload();
+    frm->Form_Unload();
+    EXPECT_EQ(names(), (Names{"a.bmp", "b.bmp", "c.bmp", ""}));
+    EXPECT_TRUE(dialogs.Messages.empty() && otherDialogs.Messages.empty());
+}
+
 TEST_F(FrmEditorTest, PlayCompilesToAMapOfItsOwnAndStartsTheGameOnIt) {
     FakeLauncher launcher;
     WriteLibrary({"a.bmp"});

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "records/FileIO.h"
 #include "records/Frames.h"
@@ -169,6 +173,34 @@ TEST(TextureLibraryFile, EighteenByteLibrary) {
     EXPECT_EQ(ParseTextureLibrary(bytes.data(), bytes.size(), "Editor.cfg").Names, lib.Names);
 }
 
+// What an editor writes when another wrote the file since it read it: its own
+// changes, and the file's slots elsewhere.
+TEST(TextureLibraryFile, MergeKeepsTheSlotsTheOtherWriterChanged) {
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        Names base, ours, theirs, merged;
+    } cases[] = {
+        {"nothing changed", {"a", "", "c"}, {"a", "", "c"}, {"a", "", "c"}, {"a", "", "c"}},
+        {"both changed other slots",
+         {"a", "", ""},
+         {"a", "", "x"},
+         {"a", "y", ""},
+         {"a", "y", "x"}},
+        {"the same slot: ours wins", {"a", ""}, {"a", "x"}, {"a", "y"}, {"a", "x"}},
+        {"they grew the library", {"a", ""}, {"b", ""}, {"a", "", "t", ""}, {"b", "", "t", ""}},
+        {"we grew it", {"a", ""}, {"a", "x", ""}, {"z", ""}, {"z", "x", ""}},
+        {"we cleared a slot", {"a", "b"}, {"a", ""}, {"a", "b", "t"}, {"a", "", "t"}},
+        {"we grew it with empty slots", {"a"}, {"a", "", ""}, {"a"}, {"a", "", ""}},
+        {"they filled slots we only grew", {}, {"", "", ""}, {"t", "u"}, {"t", "u", ""}},
+        {"nothing at all", {}, {}, {}, {""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(MergeTextureLibraries({c.base}, {c.ours}, {c.theirs}).Names, c.merged);
+    }
+}
+
 TEST(TextureLibraryFile, MalformedFilesAreRefused) {
     struct Case {
         const char* what;
@@ -268,4 +300,44 @@ TEST(AtomicWrite, WhatIsNotARegularFileIsRefusedAndLeftAsItIs) {
 TEST(AtomicWrite, MissingFolderIsAnError) {
     EXPECT_THROW(WriteFileAtomically("/nonexistent-folder/x.vcm", {1, 2}), VimbloError);
     EXPECT_THROW(ReadWholeFile("/nonexistent-folder/x.vcm"), VimbloError);
+}
+
+// The lock that keeps two editors' writes of one file apart, and tells a
+// running editor's autosave from a gone one's: held until its holder goes,
+// however it goes; a caller waits no longer than it said.
+TEST(FileLock, HeldUntilItsHolderGoesAndWaitedForNoLongerThanAsked) {
+    TempDir dir;
+    const std::string path = dir / "x.lock";
+    std::unique_ptr<FileLock> held = FileLock::Take(path);
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(FileLock::Take(path)) << "taken twice";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(FileLock::Take(path, 50));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+
+    // Another process holds it until it is killed.
+    held.reset();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::unique_ptr<FileLock> mine = FileLock::Take(path);
+        std::ofstream(path + ".taken") << (mine ? "yes" : "no");
+        pause();
+        _exit(0);
+    }
+    while (!fs::exists(path + ".taken"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(FileLock::Take(path));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_TRUE(FileLock::Take(path)) << "a killed holder kept it";
+
+    EXPECT_THROW(FileLock::Take(dir / "no-folder/x.lock"), VimbloError);
+
+    // A folder's lock leaves nothing in it.
+    std::unique_ptr<FileLock> folder = FileLock::TakeFolder(dir.Path());
+    ASSERT_TRUE(folder);
+    EXPECT_FALSE(FileLock::TakeFolder(dir.Path()));
+    folder.reset();
+    EXPECT_TRUE(FileLock::TakeFolder(dir.Path()));
 }
