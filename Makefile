@@ -40,13 +40,19 @@ run: build
 # folder of their own and written to $(BUILD)/bin/web (vimblo-game.js and
 # .wasm for the browser, vimblo-replay.js for node). Debian's emscripten
 # ships its system libraries built (a frozen cache): nothing is built twice.
-# Its compiler runs on node and needs Debian's node modules.
+# Its compiler runs on node and needs Debian's node modules. The folder is
+# configured once (again when this file changes): after that the build
+# re-runs CMake itself when a CMakeLists.txt changes, and a second `make web`
+# only checks the targets.
 EMCC_ENV = NODE_PATH=/usr/share/nodejs
-web: deps-web
+$(BUILD)-web/Makefile: Makefile | deps-web
 	@$(EMCC_ENV) emcmake cmake -S . -B $(BUILD)-web -DCMAKE_BUILD_TYPE=Release \
 		-DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
 		-DVIMBLO_WEB_OUTPUT_DIR=$(CURDIR)/$(BUILD)/bin/web \
 		-DVIMBLO_WEB_TEST_DIR=$(CURDIR)/$(BUILD)/tests >/dev/null
+	@touch $@
+
+web: deps-web $(BUILD)-web/Makefile
 	@$(EMCC_ENV) cmake --build $(BUILD)-web -j $(JOBS)
 
 # The web build comes first, for the web tests (label web; the site's test
