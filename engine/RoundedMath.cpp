@@ -19,7 +19,10 @@ namespace {
 // results do not depend on the compiler or the processor as long as nothing
 // fuses a product into a sum (the file is compiled with -ffp-contract=off).
 
-using DD = DoubleDouble;
+// A value as the unevaluated sum Hi + Lo, |Lo| <= half an ulp of Hi.
+struct DD {
+    double Hi = 0, Lo = 0;
+};
 
 DD TwoSum(double a, double b) {
     double s = a + b;
@@ -92,10 +95,11 @@ constexpr DD kHalfPi{0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
 
 // x finite, x >= pi/4. Returns k mod 4; r = f pi/2.
 int ReduceHalfPi(double x, DD& r) {
-    int e = 0;
-    const double m = std::frexp(x, &e);  // x = m 2^e, 1/2 <= m < 1
-    const uint64_t significand = uint64_t(std::ldexp(m, 53));
-    e -= 53;  // x = significand 2^e
+    // x = significand 2^e (x is normal: x >= pi/4).
+    uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    const uint64_t significand = (bits & 0xfffffffffffffu) | (uint64_t(1) << 52);
+    const int e = int(bits >> 52) - 1075;
     // The window starts at bit s = e - 1 after the point: the bits before it
     // are worth 4 or more once multiplied by significand 2^e.
     const int start = e - 1 + 63;
@@ -135,9 +139,11 @@ int ReduceHalfPi(double x, DD& r) {
             borrow = (t >> 32) & 1;
         }
     }
+    // f = sum of p[i] 2^(32 i - 254); each term exact.
     DD f;
-    for (int i = 7; i >= 0; --i)
-        f = Add(f, std::ldexp(double(p[i]), 32 * i - 254));
+    double scale = 0x1p-30;
+    for (int i = 7; i >= 0; --i, scale *= 0x1p-32)
+        f = Add(f, double(p[i]) * scale);
     r = Multiply(f, kHalfPi);
     if (negative)
         r = DD{-r.Hi, -r.Lo};
@@ -210,13 +216,13 @@ DD CosSmall(DD r) {
 
 }  // namespace
 
-DoubleDouble SinExtended(double x) {
+double RoundedSin(double x) {
     if (!std::isfinite(x))
-        return DD{x - x, 0};
+        return x - x;
     const double a = std::fabs(x);
     // Below 2^-26, x^3/6 is under a quarter of x's ulp: sin x rounds to x.
     if (a < 0x1p-26)
-        return DD{x, 0};
+        return x;
     DD s;
     if (a <= 0.785) {
         s = SinSmall(DD{a, 0});
@@ -227,11 +233,7 @@ DoubleDouble SinExtended(double x) {
         if (k >= 2)
             s = DD{-s.Hi, -s.Lo};
     }
-    return x < 0 ? DD{-s.Hi, -s.Lo} : s;
-}
-
-double RoundedSin(double x) {
-    return SinExtended(x).Hi;
+    return x < 0 ? -s.Hi : s.Hi;
 }
 
 // [SECTION] Hypotenuse

@@ -7,14 +7,7 @@
 
 namespace vimblo {
 
-// A value as the unevaluated sum Hi + Lo, |Lo| <= half an ulp of Hi.
-struct DoubleDouble {
-    double Hi = 0, Lo = 0;
-};
-
-// sin(x) to within 2^-100 of its size (exactly x below 2^-26, NaN for an
-// infinity or a NaN); RoundedSin is its Hi.
-DoubleDouble SinExtended(double x);
+// sin(x) rounded to the nearest double (NaN for an infinity or a NaN).
 double RoundedSin(double x);
 
 // sqrt(x^2 + y^2) without overflow or underflow on the way, rounded to the
