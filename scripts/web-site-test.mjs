@@ -226,6 +226,20 @@ try {
             (logged.length ? "; the console says " + logged.join(" | ") : ""));
     await p.close();
   }
+  // No JavaScript: the page says it needs it.
+  {
+    const p = await browser.newPage();
+    await p.setViewport(viewport);
+    await p.setJavaScriptEnabled(false);
+    await p.goto(server.url + "/site/index.html");
+    const said = await p.$eval("#noscript", e => {
+      const r = e.getBoundingClientRect();
+      return r.width > 0 && r.height > 0 && e.textContent.replace(/\s+/g, " ");
+    }).catch(() => null);
+    check(typeof said === "string" && said.includes("needs JavaScript"),
+          `no JavaScript: the page says "${said}"`);
+    await p.close();
+  }
 } finally {
   await browser.close();
   await server.close();
