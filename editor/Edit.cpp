@@ -35,7 +35,7 @@ void Editor::EndDrag() {
         return;
     NameStep(dragStep_);
     dragStep_.clear();
-    Dragging = kFalse;
+    Dragging = false;
     EndCommand();
 }
 
@@ -65,13 +65,13 @@ void Editor::RestoreLevel(const std::vector<uint8_t>& state) {
             LibraryChanged();
     }
     // A selection that the step took away is dropped.
-    const int16_t count = SelectedKind.empty() ? NumBuffers : NumEntities;
+    const int16_t count = SelectedKind == SelectionKind::Buffer ? NumBuffers : NumEntities;
     if (SelectedIndex > count) {
         SelectedIndex = 0;
-        SelectedKind.clear();
-        MoveMode.clear();
+        SelectedKind = SelectionKind::Buffer;
+        MoveMode = MoveModeKind::EditBuffer;
     }
-    Dragging = kFalse;
+    Dragging = false;
     RedrawAll();
 }
 
@@ -107,10 +107,10 @@ void Editor::DeleteSelected() {
     if (SelectedIndex <= 0)
         return;
     std::string step;
-    if (SelectedKind.empty() && SelectedIndex <= NumBuffers) {
+    if (SelectedKind == SelectionKind::Buffer && SelectedIndex <= NumBuffers) {
         DeleteBuffer(SelectedIndex);
         step = "Delete Buffer";
-    } else if (SelectedKind == "E" && SelectedIndex <= NumEntities) {
+    } else if (SelectedKind == SelectionKind::Entity && SelectedIndex <= NumEntities) {
         step = Entities[size_t(SelectedIndex)].Kind == kKindPlayerStart ? "Delete Player Start"
                                                                         : "Delete Entity";
         DeleteEntity(SelectedIndex);
@@ -118,9 +118,9 @@ void Editor::DeleteSelected() {
         return;
     }
     SelectedIndex = 0;
-    SelectedKind.clear();
-    MoveMode.clear();
-    Dragging = kFalse;
+    SelectedKind = SelectionKind::Buffer;
+    MoveMode = MoveModeKind::EditBuffer;
+    Dragging = false;
     dragStep_.clear();
     RedrawAll();
     NameStep(step);
@@ -129,7 +129,7 @@ void Editor::DeleteSelected() {
 void Editor::DuplicateSelected() {
     if (SelectedIndex <= 0)
         return;
-    if (SelectedKind == "E") {
+    if (SelectedKind == SelectionKind::Entity) {
         if (SelectedIndex > NumEntities)
             return;
         if (Entities[size_t(SelectedIndex)].Kind == kKindPlayerStart) {
@@ -178,7 +178,7 @@ void Editor::DuplicateSelected() {
 }
 
 void Editor::RotateTexture() {
-    if (!SelectedKind.empty() || SelectedIndex <= 0 || SelectedIndex > NumBuffers)
+    if (SelectedKind != SelectionKind::Buffer || SelectedIndex <= 0 || SelectedIndex > NumBuffers)
         return;
     // The texture follows the corner order: each corner takes the place of
     // the one before it, so the bitmap turns a quarter on the same quad.

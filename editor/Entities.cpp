@@ -123,8 +123,8 @@ void Editor::AddPlayerStart(int v) {
     p.X = worldX;
     p.Y = y;
     p.Z = z;
-    SelectedKind = "E";
-    MoveMode = "EMove";
+    SelectedKind = SelectionKind::Entity;
+    MoveMode = MoveModeKind::EMove;
     SelectedIndex = slot;
     RedrawAll();
     NameStep(step);
@@ -141,8 +141,8 @@ void Editor::AddEnemy(int v) {
     e.Placement.X = float(-int(CursorX));
     e.Placement.Y = y;
     e.Placement.Z = z;
-    SelectedKind = "E";
-    MoveMode = "EMove";
+    SelectedKind = SelectionKind::Entity;
+    MoveMode = MoveModeKind::EMove;
     SelectedIndex = slot;
     RedrawAll();
 }
@@ -157,7 +157,7 @@ void Editor::DrawEntityMarkers(DisplayList& list, int v) const {
         const float at[3] = {-p.X, p.Y, p.Z};
         const Pixel c = MapToView(v, at[kH[v]], at[kU[v]]);
         const float cx = float(c.X), cy = float(c.Y);
-        const bool selected = SelectedKind == "E" && SelectedIndex == i;
+        const bool selected = SelectedKind == SelectionKind::Entity && SelectedIndex == i;
         const float r = kMarkerRadius;
         if (e.Kind == kKindPlayerStart) {
             const uint32_t colour = selected ? kSelectedColour : kStartColour;

@@ -43,11 +43,11 @@ void Editor::Pic3DKeyDown(int16_t keyCode) {
 void Editor::Pic3DMouseDown(float x, float y) {
     DragStartX = CInt(x);
     DragStartY = CInt(y);
-    LookActive = kTrue;
+    LookActive = true;
 }
 
 void Editor::Pic3DMouseMove(float x, float y) {
-    if (LookActive != kTrue)
+    if (!LookActive)
         return;
     YawAddWrap(PreviewCamera, (x - float(DragStartX)) / 2);
     PitchAddClamp(PreviewCamera, (y - float(DragStartY)) / 2);
@@ -59,7 +59,7 @@ void Editor::Pic3DMouseMove(float x, float y) {
 }
 
 void Editor::Pic3DMouseUp() {
-    LookActive = kFalse;
+    LookActive = false;
 }
 
 void AutomaticMapping(BufferRecord& b) {

@@ -30,23 +30,23 @@ void Editor::NewLevel() {
     Header = MapHeader{};
     Header.Ambient = 0x00FFFFFF;
     CurrentTexture = 0;
-    SelectedKind.clear();
+    SelectedKind = SelectionKind::Buffer;
     SelectedIndex = 0;
-    MoveMode.clear();
+    MoveMode = MoveModeKind::EditBuffer;
     CursorX = CursorY = CursorZ = 0;
     lblPos.clear();
     ViewOffsetH = {};
     ViewOffsetV = {};
     ViewScale = {1.0f, 1.0f, 1.0f};
     ViewZoom = {};
-    Dragging = 0;
+    Dragging = false;
     DragPart = 0;
     DragOffsets = {};
-    Panned = 0;
+    Panned = false;
     DragStartX = DragStartY = 0;
     PreviewCamera = CameraRecord{};
     PreviewCamera.Z = -1.0f;
-    LookActive = 0;
+    LookActive = false;
     TextureScroll = 0;
     NakresliTextury();
     RedrawAll();
@@ -64,7 +64,7 @@ void Editor::AddBuffer() {
         lblPos = "All " + std::to_string(kEditorSlots) + " buffers are in use";
         return;
     }
-    MoveMode.clear();
+    MoveMode = MoveModeKind::EditBuffer;
     if (free == 0) {
         ++NumBuffers;
         free = NumBuffers;
@@ -106,7 +106,7 @@ bool Editor::SlotFilled(int slot) const {
 }
 
 void Editor::ApplyCurrentTexture() {
-    if (!SlotFilled(CurrentTexture) || !SelectedKind.empty() || SelectedIndex == 0)
+    if (!SlotFilled(CurrentTexture) || SelectedKind != SelectionKind::Buffer || SelectedIndex == 0)
         return;
     Buffers.at(size_t(SelectedIndex)).TextureIndex = CurrentTexture;
     RedrawAll();
@@ -139,11 +139,11 @@ void Editor::LoadEditorMap(const std::string& path) {
     TakeLevel(*map);
     // A selection past the new counts points at nothing of this level: not as
     // the buffer it is drawn as, nor as the entity a drag would move.
-    const bool entity = SelectedKind == "E" || MoveMode == "EMove";
-    if ((SelectedKind.empty() && SelectedIndex > NumBuffers) ||
+    const bool entity = SelectedKind == SelectionKind::Entity || MoveMode == MoveModeKind::EMove;
+    if ((SelectedKind == SelectionKind::Buffer && SelectedIndex > NumBuffers) ||
         (entity && SelectedIndex > NumEntities)) {
         SelectedIndex = 0;
-        Dragging = kFalse;
+        Dragging = false;
     }
     RedrawAll();
     ResetHistory();

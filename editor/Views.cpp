@@ -109,7 +109,7 @@ void Editor::DrawView(uint8_t v) {
         list.Line(0, at, extent, at, kGridColour);
     }
 
-    const bool bufferSelected = SelectedKind.empty();
+    const bool bufferSelected = SelectedKind == SelectionKind::Buffer;
     for (int i = 1; i <= NumBuffers; ++i) {
         if (Buffers[size_t(i)].InUse != kTrue)
             continue;
@@ -180,7 +180,8 @@ void Editor::Pic2DMouseMove(int v, int buttons, float x, float y) {
     if (buttons == kLeftButton) {
         if (SelectedIndex <= 0)
             return;
-        if (MoveMode.empty() && Dragging == kTrue && SelectedKind.empty()) {
+        if (MoveMode == MoveModeKind::EditBuffer && Dragging &&
+            SelectedKind == SelectionKind::Buffer) {
             // The step is made on a copy: one whose centre has no 16-bit form
             // is refused whole, so vertices and centre always agree.
             BufferRecord b = Buffers[size_t(SelectedIndex)];
@@ -202,7 +203,7 @@ void Editor::Pic2DMouseMove(int v, int buttons, float x, float y) {
             }
             Buffers[size_t(SelectedIndex)] = b;
             RedrawAll();
-        } else if (MoveMode == "EMove") {
+        } else if (MoveMode == MoveModeKind::EMove) {
             MoveSelectedEntity(v);
             RedrawAll();
         }
@@ -212,7 +213,7 @@ void Editor::Pic2DMouseMove(int v, int buttons, float x, float y) {
     if (buttons == kRightButton) {
         if (x == float(DragStartX) && y == float(DragStartY))
             return;
-        Panned = kTrue;
+        Panned = true;
         int16_t h = ViewOffsetH[v], u = ViewOffsetV[v];
         // An offset that would leave the 16-bit range is held where it is.
         if (TryCInt(float((float(DragStartX) - x) / 4.0f + float(ViewOffsetH[v])), h)) {
@@ -236,9 +237,9 @@ void Editor::Pic2DMouseDown(int v, int button, float x, float y) {
     if (button != kLeftButton || SelectedIndex <= 0)
         return;
 
-    if (MoveMode.empty()) {
+    if (MoveMode == MoveModeKind::EditBuffer) {
         // A buffer drag needs a selected buffer, not an entity's number.
-        if (!SelectedKind.empty())
+        if (SelectedKind != SelectionKind::Buffer)
             return;
         const BufferRecord& b = Buffers[size_t(SelectedIndex)];
         for (uint8_t j = 0; j < 4; ++j) {
@@ -246,19 +247,19 @@ void Editor::Pic2DMouseDown(int v, int button, float x, float y) {
                                 Axis(b.Vertex[j], kVerticalAxis[v]));
             if (Distance2D(float(p.X), float(p.Y), x, y) < 4.0f) {
                 DragPart = j;
-                Dragging = kTrue;
+                Dragging = true;
                 dragStep_ = "Move Vertex";
                 return;
             }
         }
-        Dragging = kTrue;
+        Dragging = true;
         DragPart = 4;
         dragStep_ = "Move Buffer";
         for (int k = 0; k < 4; ++k) {
             DragOffsets[k] = Vector3{b.Vertex[k].X - float(CursorX), b.Vertex[k].Y - float(CursorY),
                                      b.Vertex[k].Z - float(CursorZ)};
         }
-    } else if (MoveMode == "EMove") {
+    } else if (MoveMode == MoveModeKind::EMove) {
         dragStep_ = Entities[size_t(SelectedIndex)].Kind == kKindPlayerStart ? "Move Player Start"
                                                                              : "Move Entity";
         MoveSelectedEntity(v);
@@ -268,15 +269,15 @@ void Editor::Pic2DMouseDown(int v, int button, float x, float y) {
 
 void Editor::Pic2DMouseUp(int v, int button) {
     if (button == kLeftButton) {
-        Dragging = kFalse;
+        Dragging = false;
         // The whole drag, press to release, is one step.
         if (!dragStep_.empty()) {
             NameStep(dragStep_);
             dragStep_.clear();
         }
     } else if (button == kRightButton) {
-        if (Panned == kTrue) {
-            Panned = kFalse;
+        if (Panned) {
+            Panned = false;
             return;
         }
         PickNearest(v);
@@ -284,7 +285,7 @@ void Editor::Pic2DMouseUp(int v, int button) {
 }
 
 void Editor::PickNearest(int v) {
-    const std::string k0 = SelectedKind;
+    const SelectionKind k0 = SelectedKind;
     const int16_t i0 = SelectedIndex;
     const float cursor[3] = {float(CursorX), float(CursorY), float(CursorZ)};
     const float ch = cursor[kHorizontalAxis[v]], cu = cursor[kVerticalAxis[v]];
@@ -304,7 +305,7 @@ void Editor::PickNearest(int v) {
         const BufferRecord& b = Buffers[size_t(i)];
         const float centre[3] = {float(b.CentreX), float(b.CentreY), float(b.CentreZ)};
         int d = rounded(centre[kHorizontalAxis[v]], centre[kVerticalAxis[v]]);
-        if (d < 0 || (k0.empty() && i == i0))
+        if (d < 0 || (k0 == SelectionKind::Buffer && i == i0))
             continue;
         if (d < best) {
             best = int16_t(d);
@@ -315,7 +316,7 @@ void Editor::PickNearest(int v) {
         const CameraRecord& p = Entities[size_t(i)].Placement;
         const float at[3] = {-p.X, p.Y, p.Z};
         int d = rounded(at[kHorizontalAxis[v]], at[kVerticalAxis[v]]);
-        if (d < 0 || (k0 == "E" && i == i0))
+        if (d < 0 || (k0 == SelectionKind::Entity && i == i0))
             continue;
         if (d < best) {
             best = int16_t(d);
@@ -327,12 +328,12 @@ void Editor::PickNearest(int v) {
     if (winner == 0) {
         SelectedIndex = 0;
     } else if (winnerIsEntity) {
-        SelectedKind = "E";
-        MoveMode = "EMove";
+        SelectedKind = SelectionKind::Entity;
+        MoveMode = MoveModeKind::EMove;
         SelectedIndex = int16_t(winner);
     } else {
-        SelectedKind.clear();
-        MoveMode.clear();
+        SelectedKind = SelectionKind::Buffer;
+        MoveMode = MoveModeKind::EditBuffer;
         SelectedIndex = int16_t(winner);
         CurrentTexture = Buffers[size_t(winner)].TextureIndex;
     }

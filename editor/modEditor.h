@@ -76,6 +76,14 @@ constexpr int kDesignedViewHeight = 193;
 constexpr float kMinViewScale = 4.0f, kMaxViewScale = 64.0f, kZoomStep = 1.25f;
 constexpr int kTextureBoxSize = 105;
 
+// What SelectedIndex is a slot of: a buffer (the rules' SelectedKind "") or
+// an entity ("E").
+enum class SelectionKind : uint8_t { Buffer, Entity };
+// What a left-button drag in the views does: edit the selected buffer (the
+// rules' MoveMode "") or move the selected entity ("EMove"). It is set apart
+// from SelectionKind: Add Buffer empties MoveMode and leaves SelectedKind.
+enum class MoveModeKind : uint8_t { EditBuffer, EMove };
+
 class Editor {
   public:
     explicit Editor(Vimblo3D& engine);
@@ -107,9 +115,9 @@ class Editor {
     int16_t LibraryTop() const { return int16_t(TextureNames.size() - 1); }
 
     int16_t CurrentTexture = 0;
-    std::string SelectedKind;  // "" buffer, "E" entity
+    SelectionKind SelectedKind = SelectionKind::Buffer;
     int16_t SelectedIndex = 0;
-    std::string MoveMode;  // "" edit the buffer, "EMove" move the entity
+    MoveModeKind MoveMode = MoveModeKind::EditBuffer;
     int16_t CursorX = 0, CursorY = 0, CursorZ = 0;
 
     // Caption of the position label.
@@ -162,10 +170,10 @@ class Editor {
     DisplayList picProcess;
 
     // Drag and pan state of the views (DragStart is shared with the preview).
-    int16_t Dragging = 0;
+    bool Dragging = false;
     uint8_t DragPart = 0;
     std::array<Vector3, 4> DragOffsets{};
-    int16_t Panned = 0;
+    bool Panned = false;
     int16_t DragStartX = 0, DragStartY = 0;
 
     // Pixel position of editor point (h, u) in view v, h and u on the view's
@@ -190,7 +198,7 @@ class Editor {
 
     // ---- the 3D preview ---------------------------------------------------
     CameraRecord PreviewCamera;
-    int16_t LookActive = 0;
+    bool LookActive = false;
 
     void Pic3DKeyDown(int16_t keyCode);
     void Pic3DMouseDown(float x, float y);

@@ -116,8 +116,9 @@ class HistoryTest : public EditorTest {
         End("mnuRotate");
     }
     void Select(const std::string& kind, int16_t index) {
-        ed->SelectedKind = kind;
-        ed->MoveMode = kind == "E" ? "EMove" : "";
+        const bool entity = kind == "E";
+        ed->SelectedKind = entity ? SelectionKind::Entity : SelectionKind::Buffer;
+        ed->MoveMode = entity ? MoveModeKind::EMove : MoveModeKind::EditBuffer;
         ed->SelectedIndex = index;
     }
 };
@@ -367,7 +368,7 @@ TEST_F(HistoryTest, DuplicateCopiesOneUnitAlongXAndYIntoANewSlotAndSelectsIt) {
     Select("", 2);
     ed->DuplicateSelected();
     ASSERT_EQ(ed->NumBuffers, 3);
-    EXPECT_EQ(ed->SelectedKind, "");
+    EXPECT_EQ(ed->SelectedKind, SelectionKind::Buffer);
     EXPECT_EQ(ed->SelectedIndex, 3);
     const BufferRecord &from = ed->Buffers[2], &copy = ed->Buffers[3];
     for (int k = 0; k < 4; ++k) {

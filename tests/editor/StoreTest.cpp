@@ -17,7 +17,7 @@ const std::array<Vector3, 4> kSquare = {Vector3{0, 0, 0}, Vector3{0, 5, 0}, Vect
 
 TEST_F(StoreTest, AddBufferOnAnEmptyLevelMakesTheCentredSquareInSlotOne) {
     ed->CurrentTexture = 2;  // an empty slot: the new buffer takes it all the same
-    ed->MoveMode = "EMove";
+    ed->MoveMode = MoveModeKind::EMove;
     ed->AddBuffer();
     const BufferRecord& b = ed->Buffers[1];
     EXPECT_EQ(ed->NumBuffers, 1);
@@ -32,7 +32,7 @@ TEST_F(StoreTest, AddBufferOnAnEmptyLevelMakesTheCentredSquareInSlotOne) {
     EXPECT_EQ(b.CentreX, 2);
     EXPECT_EQ(b.CentreY, 2);
     EXPECT_EQ(b.CentreZ, 0);
-    EXPECT_EQ(ed->MoveMode, "");
+    EXPECT_EQ(ed->MoveMode, MoveModeKind::EditBuffer);
     EXPECT_EQ(ed->SelectedIndex, 0);
     // The add ends in a full redraw: the new outline shows in view 0.
     EXPECT_FALSE(ed->pic2D[0].Commands.empty());
@@ -59,10 +59,10 @@ TEST_F(StoreTest, AddBufferWithEveryOneOfTheThousandSlotsTakenIsRefused) {
     for (int i = 1; i <= kEditorSlots; ++i)
         ed->Buffers[size_t(i)].InUse = kTrue;
     ed->NumBuffers = kEditorSlots;
-    ed->MoveMode = "EMove";
+    ed->MoveMode = MoveModeKind::EMove;
     ed->AddBuffer();
     EXPECT_EQ(ed->NumBuffers, kEditorSlots);
-    EXPECT_EQ(ed->MoveMode, "EMove");
+    EXPECT_EQ(ed->MoveMode, MoveModeKind::EMove);
     EXPECT_NE(ed->lblPos.find("1000"), std::string::npos) << ed->lblPos;
 }
 
@@ -93,15 +93,15 @@ TEST_F(StoreTest, ApplyCurrentTextureOnlyGivesAFilledSlotToASelectedBuffer) {
     ed->TextureNames[1] = "wall.bmp";
     struct Case {
         const char* what;
-        const char* kind;
+        SelectionKind kind;
         int16_t selected, current;
         int16_t expected;
     } cases[] = {
-        {"buffer selected, filled slot", "", 1, 1, 1},
-        {"entity selected", "E", 1, 1, 0},
-        {"nothing selected", "", 0, 1, 0},
-        {"empty slot", "", 1, 2, 0},
-        {"slot past the library", "", 1, 40, 0},
+        {"buffer selected, filled slot", SelectionKind::Buffer, 1, 1, 1},
+        {"entity selected", SelectionKind::Entity, 1, 1, 0},
+        {"nothing selected", SelectionKind::Buffer, 0, 1, 0},
+        {"empty slot", SelectionKind::Buffer, 1, 2, 0},
+        {"slot past the library", SelectionKind::Buffer, 1, 40, 0},
     };
     for (const Case& c : cases) {
         PutBuffer(1, kSquare, 0);
@@ -209,20 +209,24 @@ TEST_F(StoreTest, LoadClearsASelectionPastTheNewLevelsCounts) {
     ed->SaveEditorMap(folder / "small.vem");
 
     struct Case {
-        const char* kind;
-        const char* moveMode;
+        SelectionKind kind;
+        MoveModeKind moveMode;
         int16_t index;
         int16_t kept;  // SelectedIndex after the load
     } cases[] = {
-        {"", "", 3, 0},        // a third buffer
-        {"", "", 2, 2},        // the last buffer
-        {"E", "EMove", 2, 0},  // a second entity, although there are 2 buffers
-        {"E", "EMove", 1, 1},  // the entity
-        {"E", "", 2, 0},       // an entity, MoveMode emptied by Add Buffer
-        {"", "EMove", 2, 0},   // moves entity 2 while drawn as buffer 2
+        {SelectionKind::Buffer, MoveModeKind::EditBuffer, 3, 0},  // a third buffer
+        {SelectionKind::Buffer, MoveModeKind::EditBuffer, 2, 2},  // the last buffer
+        // a second entity, although there are 2 buffers
+        {SelectionKind::Entity, MoveModeKind::EMove, 2, 0},
+        {SelectionKind::Entity, MoveModeKind::EMove, 1, 1},  // the entity
+        // an entity, MoveMode emptied by Add Buffer
+        {SelectionKind::Entity, MoveModeKind::EditBuffer, 2, 0},
+        // moves entity 2 while drawn as buffer 2
+        {SelectionKind::Buffer, MoveModeKind::EMove, 2, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.kind) + "/" + c.moveMode + " " + std::to_string(c.index));
+        SCOPED_TRACE(std::to_string(int(c.kind)) + "/" + std::to_string(int(c.moveMode)) + " " +
+                     std::to_string(c.index));
         PutBuffer(3, kSquare);
         PutEntity(2, 5, 7, 7, 0);
         ed->SelectedKind = c.kind;
@@ -235,8 +239,8 @@ TEST_F(StoreTest, LoadClearsASelectionPastTheNewLevelsCounts) {
     }
 
     // Nothing selected is drawn, and a left drag edits nothing.
-    ed->SelectedKind = "";
-    ed->MoveMode = "";
+    ed->SelectedKind = SelectionKind::Buffer;
+    ed->MoveMode = MoveModeKind::EditBuffer;
     ed->SelectedIndex = 3;
     ed->LoadEditorMap(folder / "small.vem");
     for (const DrawCommand& d : ed->pic2D[0].Commands)

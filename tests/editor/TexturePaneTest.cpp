@@ -97,11 +97,11 @@ TEST_F(TexturePaneTest, SelectingASlotMakesItCurrentAndGivesOnlyAFilledOneToTheB
     ed->AddBuffer();  // a new buffer takes the empty current slot
     EXPECT_EQ(ed->Buffers[2].TextureIndex, 2);
 
-    ed->SelectedKind = "E";  // an entity selected: the current slot only
+    ed->SelectedKind = SelectionKind::Entity;  // an entity selected: the current slot only
     ed->SelectTextureBox(1);
     EXPECT_EQ(ed->Buffers[1].TextureIndex, 0);
 
-    ed->SelectedKind = "";
+    ed->SelectedKind = SelectionKind::Buffer;
     ed->SelectTextureBox(1);
     EXPECT_EQ(ed->Buffers[1].TextureIndex, 1);
     EXPECT_EQ(engine.CompiledBuffers[1].TextureIndex, 1);

@@ -249,8 +249,8 @@ TEST_F(UnsavedChangesTest, NewEmptiesTheLevelToAFreshStartAndKeepsTheLibrary) {
     Editor fresh(otherEngine);
     EXPECT_TRUE(LevelSnapshot(fresh).Matches(ed()));
     EXPECT_EQ(ed().SelectedIndex, 0);
-    EXPECT_EQ(ed().SelectedKind, "");
-    EXPECT_EQ(ed().MoveMode, "");
+    EXPECT_EQ(ed().SelectedKind, SelectionKind::Buffer);
+    EXPECT_EQ(ed().MoveMode, MoveModeKind::EditBuffer);
     EXPECT_EQ(ed().CurrentTexture, 0);
     EXPECT_EQ(ed().TextureScroll, 0);
     EXPECT_EQ(ed().ViewOffsetH, fresh.ViewOffsetH);

@@ -104,7 +104,7 @@ TEST_F(ViewsTest, SelectionAndOutlineColourRules) {
     EXPECT_EQ(ed->pic2D[2].Commands.size(), 43u + 8);
 
     ed->Buffers[1].InUse = kTrue;
-    ed->SelectedKind = "E";  // an entity selected: buffers in the outline colour
+    ed->SelectedKind = SelectionKind::Entity;  // an entity selected: buffers in the outline colour
     ed->DrawView(2);
     ASSERT_EQ(ed->pic2D[2].Commands.size(), 43u + 4);
     EXPECT_EQ(ed->pic2D[2].Commands.back().colour, 0x00FF00u);
@@ -166,9 +166,9 @@ TEST_F(ViewsTest, AVertexIsGrabbedOnlyStrictlyInsideFourPixelsLowerNumberFirst) 
         {103, 97, 1},     {150, 152, 2}, {130, 130, 4},  // nowhere near a vertex: the whole buffer
     };
     for (const Case& c : cases) {
-        ed->Dragging = 0;
+        ed->Dragging = false;
         ed->Pic2DMouseDown(0, kLeftButton, c.x, c.y);
-        EXPECT_EQ(ed->Dragging, kTrue);
+        EXPECT_TRUE(ed->Dragging);
         EXPECT_EQ(ed->DragPart, c.part) << c.x << "," << c.y;
     }
 }
@@ -193,7 +193,7 @@ TEST_F(ViewsTest, DragsKeepTheAxesAViewDoesNotShow) {
         EXPECT_EQ(v0.X, c.keepsX ? 0.0f : 7.0f) << c.view;
         EXPECT_EQ(v0.Y, c.keepsY ? 0.0f : (c.view == 0 ? 3.0f : 7.0f)) << c.view;
         EXPECT_EQ(v0.Z, c.keepsZ ? 0.25f : 3.0f) << c.view;
-        EXPECT_EQ(ed->Dragging, 0);
+        EXPECT_FALSE(ed->Dragging);
     }
 }
 
@@ -258,12 +258,12 @@ TEST_F(ViewsTest, LeftDragsChangeNothingWithoutASelectedBuffer) {
     PutBuffer(1, kSquare);
     PutEntity(1, 5, 0, 0, 0);
     ed->RedrawAll();
-    ed->Dragging = kTrue;  // left over from before
+    ed->Dragging = true;  // left over from before
     ed->Pic2DMouseMove(0, kLeftButton, 170, 170);
     EXPECT_EQ(ed->Buffers[1].Vertex[2].X, 5.0f);
 
     // An entity selected, but MoveMode emptied by Add Buffer: no buffer is edited.
-    ed->SelectedKind = "E";
+    ed->SelectedKind = SelectionKind::Entity;
     ed->SelectedIndex = 1;
     ed->AddBuffer();
     PressAt(*ed, 0, 100, 100);
@@ -292,7 +292,7 @@ TEST_F(ViewsTest, PanningByEventsOfEightOneAndTwoPixels) {
         EXPECT_EQ(ed->ViewOffsetV[1], 0);
         EXPECT_EQ(ed->DragStartX, int16_t(50 + c.dx));
         ed->Pic2DMouseUp(1, kRightButton);
-        EXPECT_EQ(ed->Panned, 0);
+        EXPECT_FALSE(ed->Panned);
     }
     // Only the panned view is redrawn.
     EXPECT_FALSE(ed->pic2D[1].Commands.empty());
@@ -331,8 +331,8 @@ TEST_F(ViewsTest, PickingEntitiesAtEditorXMinusXAndMovingThem) {
     ed->Pic2DMouseMove(0, 0, 75, 100);  // editor x -3, y 0
     ed->Pic2DMouseDown(0, kRightButton, 75, 100);
     ed->Pic2DMouseUp(0, kRightButton);
-    EXPECT_EQ(ed->SelectedKind, "E");
-    EXPECT_EQ(ed->MoveMode, "EMove");
+    EXPECT_EQ(ed->SelectedKind, SelectionKind::Entity);
+    EXPECT_EQ(ed->MoveMode, MoveModeKind::EMove);
     EXPECT_EQ(ed->SelectedIndex, 1);
     EXPECT_EQ(ed->CurrentTexture, 2);
 
@@ -366,15 +366,15 @@ TEST_F(ViewsTest, PickingRules) {
     PutBuffer(1, {Vector3{0, 0, 40}, Vector3{0, 0, 40}, Vector3{0, 0, 40}, Vector3{0, 0, 40}});
     PutEntity(1, 5, 0, 0, 0);
     ed->PickNearest(0);
-    EXPECT_EQ(ed->SelectedKind, "");
+    EXPECT_EQ(ed->SelectedKind, SelectionKind::Buffer);
     EXPECT_EQ(ed->SelectedIndex, 1);
     ed->PickNearest(0);
-    EXPECT_EQ(ed->SelectedKind, "E");
+    EXPECT_EQ(ed->SelectedKind, SelectionKind::Entity);
     // In view 1 the buffer is 40 away and the entity 0, but the entity is the
     // selection and skipped: the buffer wins.
     ed->PickNearest(1);
-    EXPECT_EQ(ed->SelectedKind, "");
-    EXPECT_EQ(ed->MoveMode, "");
+    EXPECT_EQ(ed->SelectedKind, SelectionKind::Buffer);
+    EXPECT_EQ(ed->MoveMode, MoveModeKind::EditBuffer);
     EXPECT_EQ(ed->SelectedIndex, 1);
 }
 

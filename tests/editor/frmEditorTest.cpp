@@ -248,8 +248,8 @@ TEST_F(FrmEditorTest, SaveThenLoadRestoresTheLevelAndKeepsTheSelection) {
     ed().Buffers[1].Vertex[2].X = 1;
     ed().NumEntities = 0;
     // Entity 2 of the level loaded: a selection that points into it stays.
-    ed().SelectedKind = "E";
-    ed().MoveMode = "EMove";
+    ed().SelectedKind = SelectionKind::Entity;
+    ed().MoveMode = MoveModeKind::EMove;
     ed().SelectedIndex = 2;
     dialogs.Answers = {path};
     dialogs.Choices = {kDontSave};

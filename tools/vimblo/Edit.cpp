@@ -210,16 +210,17 @@ std::string Point(const Vector3& p) {
 
 std::string State(int line, frmEditor& form, ScriptWindow& window) {
     Editor& ed = form.Model();
-    const bool entity = ed.SelectedKind == "E";
+    const bool entity = ed.SelectedKind == SelectionKind::Entity;
     std::string j = "{\"line\": " + std::to_string(line);
     j += ", \"cursor\": " + List({int(ed.CursorX), int(ed.CursorY), int(ed.CursorZ)});
     j += ", \"label\": " + JsonString(ed.lblPos);
     j += ", \"selected\": {\"kind\": \"" + std::string(entity ? "entity" : "buffer") +
          "\", \"index\": " + std::to_string(ed.SelectedIndex) + "}";
-    j += ", \"move_mode\": " + JsonString(ed.MoveMode);
-    j += ", \"dragging\": " + std::string(ed.Dragging == kTrue ? "true" : "false");
+    j += ", \"move_mode\": " +
+         std::string(ed.MoveMode == MoveModeKind::EMove ? "\"EMove\"" : "\"\"");
+    j += ", \"dragging\": " + std::string(ed.Dragging ? "true" : "false");
     j += ", \"drag_part\": " + std::to_string(ed.DragPart);
-    j += ", \"panned\": " + std::string(ed.Panned == kTrue ? "true" : "false");
+    j += ", \"panned\": " + std::string(ed.Panned ? "true" : "false");
     j += ", \"drag_start\": " + List({int(ed.DragStartX), int(ed.DragStartY)});
     j += ", \"views\": [";
     for (size_t v = 0; v < 3; ++v) {
