@@ -1,5 +1,7 @@
 // The 3D preview: its free camera moved by keys and turned by the mouse, the
 // conversion of the buffers into the engine's quads, and one frame of them.
+#include <cmath>
+
 #include "editor/modEditor.h"
 #include "engine/Matrix.h"
 #include "engine/clsVimbloMesh.h"
@@ -9,6 +11,37 @@
 #include "records/Numbers.h"
 
 namespace vimblo {
+
+namespace {
+
+constexpr float kCameraHalfSize = 4.0f;  // pixels
+constexpr float kCameraHeading = 14.0f;  // pixels, for a heading along the view
+
+}  // namespace
+
+// The preview camera in view v, as the player start is marked: a small square
+// at its place and a line towards where it looks, as much of that direction
+// as the view shows (none when it looks straight into the view).
+void Editor::DrawPreviewCameraMarker(DisplayList& list, int v) const {
+    static constexpr int kH[3] = {0, 0, 1}, kU[3] = {1, 2, 2};
+    const CameraRecord& c = PreviewCamera;
+    // The camera is kept in the world frame: editor x is -X.
+    const float at[3] = {-c.X, c.Y, c.Z};
+    const Pixel p = MapToView(v, at[kH[v]], at[kU[v]]);
+    const float cx = float(p.X), cy = float(p.Y), r = kCameraHalfSize;
+    const uint32_t colour = kPreviewCameraColour;
+    list.Line(cx - r, cy - r, cx + r, cy - r, colour);
+    list.Line(cx + r, cy - r, cx + r, cy + r, colour);
+    list.Line(cx + r, cy + r, cx - r, cy + r, colour);
+    list.Line(cx - r, cy + r, cx - r, cy - r, colour);
+    // The angles the preview is drawn from, in the editor frame: yaw 0
+    // looks towards -y, yaw 90 towards +x, a positive pitch up (-z).
+    const double level = std::cos(double(c.PitchRad));
+    const double dir[3] = {level * std::sin(double(c.YawRad)), -level * std::cos(double(c.YawRad)),
+                           -std::sin(double(c.PitchRad))};
+    list.Line(cx, cy, cx + float(dir[kH[v]]) * kCameraHeading,
+              cy + float(dir[kU[v]]) * kCameraHeading, colour);
+}
 
 void Editor::Pic3DKeyDown(int16_t keyCode) {
     CameraRecord& c = PreviewCamera;
@@ -36,6 +69,10 @@ void Editor::Pic3DKeyDown(int16_t keyCode) {
     }
     lblPos =
         "X: " + WholeText(Int(c.X)) + " Y: " + WholeText(Int(c.Y)) + " Z: " + WholeText(Int(c.Z));
+    // The views mark the camera where it now is.
+    DrawView(0);
+    DrawView(1);
+    DrawView(2);
     BuildPreview();
     DrawPreview();
 }
@@ -54,6 +91,9 @@ void Editor::Pic3DMouseMove(float x, float y) {
     DragStartX = CInt(x);
     DragStartY = CInt(y);
     DirectionFromAngles(PreviewCamera);
+    DrawView(0);
+    DrawView(1);
+    DrawView(2);
     BuildPreview();
     DrawPreview();
 }

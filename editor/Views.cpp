@@ -122,6 +122,7 @@ void Editor::DrawView(uint8_t v) {
         DrawOutline(list, v, Buffers[size_t(SelectedIndex)], true);
     }
     DrawEntityMarkers(list, v);
+    DrawPreviewCameraMarker(list, v);
 }
 
 void Editor::RedrawAll() {

@@ -67,6 +67,8 @@ constexpr uint32_t kViewBackground = 0x000000;
 constexpr uint32_t kGridColour = 0xFF0000;
 constexpr uint32_t kSelectedColour = 0x0000FF;
 constexpr uint32_t kMarkerColour = 0xFFFFFF;
+// The preview camera's marker in the flat views (magenta).
+constexpr uint32_t kPreviewCameraColour = 0xFF50FF;
 
 // Pixels of a picture box as designed (twips / 15).
 constexpr int kDesignedViewWidth = 177;
@@ -287,6 +289,7 @@ class Editor {
   private:
     void MoveSelectedEntity(int v);
     void DrawEntityMarkers(DisplayList& list, int v) const;
+    void DrawPreviewCameraMarker(DisplayList& list, int v) const;
     void DrawPreviewEntities();
     // Two crossed upright quads, the preview's entity marker.
     VertexBufferHandle previewMarker_ = 0;

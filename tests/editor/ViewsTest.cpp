@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "editor/modEditor.h"
+#include "engine/modVimblo.h"
 #include "tests/editor/EditorTestSupport.h"
 
 using namespace vimblo;
@@ -12,6 +13,10 @@ using namespace vimblo::test;
 namespace {
 
 using ViewsTest = EditorTest;
+
+// The preview camera's marker, drawn last in every view: a square of four
+// lines and its heading.
+constexpr size_t kCameraMarker = 5;
 
 const std::array<Vector3, 4> kSquare = {Vector3{0, 0, 0}, Vector3{0, 5, 0}, Vector3{5, 5, 0},
                                         Vector3{5, 0, 0}};
@@ -46,8 +51,9 @@ TEST_F(ViewsTest, DrawViewClearsGridsThenOutlinesAndTheSelectionLast) {
     ed->SelectedIndex = 1;
     ed->DrawView(0);
     const std::vector<DrawCommand>& c = ed->pic2D[0].Commands;
-    // Box, 21 x 2 grid lines, buffer 2's outline, buffer 1 in red with markers.
-    ASSERT_EQ(c.size(), 1u + 42 + 4 + 8);
+    // Box, 21 x 2 grid lines, buffer 2's outline, buffer 1 in red with
+    // markers, the preview camera.
+    ASSERT_EQ(c.size(), 1u + 42 + 4 + 8 + kCameraMarker);
     EXPECT_EQ(c[0].kind, DrawCommand::kFilledBox);
     EXPECT_EQ(c[0].x2, 1000);
     EXPECT_EQ(c[0].colour, kViewBackground);
@@ -101,13 +107,74 @@ TEST_F(ViewsTest, SelectionAndOutlineColourRules) {
     ed->OutlineColour = 0x00FF00;
     ed->DrawView(2);
     // A free slot that is the selection is still drawn in red.
-    EXPECT_EQ(ed->pic2D[2].Commands.size(), 43u + 8);
+    EXPECT_EQ(ed->pic2D[2].Commands.size(), 43u + 8 + kCameraMarker);
 
     ed->Buffers[1].InUse = kTrue;
     ed->SelectedKind = SelectionKind::Entity;  // an entity selected: buffers in the outline colour
     ed->DrawView(2);
-    ASSERT_EQ(ed->pic2D[2].Commands.size(), 43u + 4);
-    EXPECT_EQ(ed->pic2D[2].Commands.back().colour, 0x00FF00u);
+    const std::vector<DrawCommand>& drawn = ed->pic2D[2].Commands;
+    ASSERT_EQ(drawn.size(), 43u + 4 + kCameraMarker);
+    EXPECT_EQ(drawn[drawn.size() - 1 - kCameraMarker].colour, 0x00FF00u);
+}
+
+// The preview camera (world frame: the editor's x is -X) is marked in each
+// view at its place, with a line 14 pixels long at most towards where it
+// looks; a key or a mouse look in the preview moves the marks with it.
+TEST_F(ViewsTest, ThePreviewCameraIsMarkedWhereItIsAndLooks) {
+    auto marker = [&](int v) {
+        const std::vector<DrawCommand>& c = ed->pic2D[v].Commands;
+        EXPECT_GE(c.size(), kCameraMarker);
+        return std::vector<DrawCommand>(c.end() - kCameraMarker, c.end());
+    };
+    struct Case {
+        float yaw, pitch;
+        float end[3][2];  // the heading's end in views 0, 1, 2 (the place is fixed)
+    } cases[] = {
+        {90, 0, {{144, 120}, {144, 90}, {120, 90}}},   // towards the editor's +x
+        {180, 0, {{130, 134}, {130, 90}, {134, 90}}},  // towards +y
+        {0, 90, {{130, 120}, {130, 76}, {120, 76}}},   // straight up, -z
+    };
+    // The editor point (3, 2, -1) is drawn at (130, 120) in the top view,
+    // (130, 90) in the front view and (120, 90) in the side view.
+    const float place[3][2] = {{130, 120}, {130, 90}, {120, 90}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.yaw) + " " + std::to_string(c.pitch));
+        ed->PreviewCamera = CameraRecord{};
+        ed->PreviewCamera.X = -3;
+        ed->PreviewCamera.Y = 2;
+        ed->PreviewCamera.Z = -1;
+        ed->PreviewCamera.Yaw = c.yaw;
+        ed->PreviewCamera.Pitch = c.pitch;
+        DirectionFromAngles(ed->PreviewCamera);
+        ed->RedrawAll();
+        for (int v = 0; v < 3; ++v) {
+            SCOPED_TRACE(v);
+            const std::vector<DrawCommand> m = marker(v);
+            for (const DrawCommand& d : m) {
+                EXPECT_EQ(d.kind, DrawCommand::kLine);
+                EXPECT_EQ(d.colour, kPreviewCameraColour);
+            }
+            // The square's top edge, then the heading.
+            EXPECT_EQ(m[0].x1, place[v][0] - 4);
+            EXPECT_EQ(m[0].y1, place[v][1] - 4);
+            EXPECT_EQ(m[0].x2, place[v][0] + 4);
+            EXPECT_EQ(m[4].x1, place[v][0]);
+            EXPECT_EQ(m[4].y1, place[v][1]);
+            EXPECT_NEAR(m[4].x2, c.end[v][0], 1e-3);
+            EXPECT_NEAR(m[4].y2, c.end[v][1], 1e-3);
+        }
+    }
+    // At yaw 180 the up arrow moves the camera one unit along +y: the top
+    // view's mark goes 10 pixels down.
+    ed->PreviewCamera.Pitch = 0;
+    ed->PreviewCamera.Yaw = 180;
+    DirectionFromAngles(ed->PreviewCamera);
+    ed->Pic3DKeyDown(VK_UP);
+    EXPECT_NEAR(marker(0)[4].y1, 130, 1e-3);
+    // A mouse look of 180 degrees turns the heading back towards -y.
+    ed->Pic3DMouseDown(0, 0);
+    ed->Pic3DMouseMove(360, 0);
+    EXPECT_NEAR(marker(0)[4].y2, 130 - 14, 1e-3);
 }
 
 TEST_F(ViewsTest, FarGeometryIsDrawnOffTheBoxWithoutStoppingTheRedraw) {
