@@ -2,7 +2,8 @@
 // `vimblo replay` on the largest stress map, then prints the figures against
 // their targets and writes them as JSON.
 //
-// Then the game's CPU use at its default pace and uncapped (bench/PaceBench.h),
+// Then the game's CPU use at its default pace and uncapped, and the idle
+// editor's, with the time it takes to end at its close box (bench/PaceBench.h),
 // and the time each program takes to show its first frame (bench/StartupBench.h).
 //
 // With --baseline, the medians of another build's run (its results file)
@@ -181,8 +182,11 @@ int Main(int argc, char** argv) {
     // Ten seconds each, alone on the machine before the other benchmarks.
     std::vector<PaceRun> paceRuns = {{"default pace", {}, {}},
                                      {"uncapped (--fps 0)", {"--fps", "0"}, {}}};
-    if (pace)
+    EditorIdle editorIdle;
+    if (pace) {
         MeasureGamePace(paceRuns, 10);
+        editorIdle = MeasureEditorIdle(10);
+    }
 
     std::vector<StartupRun> startupRuns = {
         {"VimbloSDK Demo.vcm, start to first frame", "VimbloSDK", {"Demo.vcm"}, "frmGame", {}},
@@ -233,6 +237,11 @@ int Main(int argc, char** argv) {
         {"vimblo replay, 10000 passes on Stress-32000, peak memory",
          peakKb ? std::optional<double>(double(*peakKb) / 1024) : std::nullopt, "MB", 64, true},
         {"VimbloSDK Demo.vcm under Xvfb, default pace, CPU", paceRuns[0].Cores, "cores", 1, true},
+        {"VimbloEditorSDK idle, empty level, under Xvfb, CPU", editorIdle.Cores, "cores", 0.02,
+         true},
+        // A few frames of 60 Hz.
+        {"VimbloEditorSDK, close box to the end of the process", editorIdle.QuitMs, "ms", 100,
+         true},
     };
 
     std::printf("\n%-45s %10s %10s %10s %10s\n", "median per operation, by quads", "1000", "4000",
@@ -275,6 +284,10 @@ int Main(int argc, char** argv) {
         std::printf("%-45s %10s\n", ("VimbloSDK Demo.vcm, " + r.What + " (cores)").c_str(),
                     Format(r.Cores, "%.2f").c_str());
     }
+    std::printf("%-45s %10s\n", "VimbloEditorSDK idle, empty level (cores)",
+                Format(editorIdle.Cores, "%.3f").c_str());
+    std::printf("%-45s %10s\n", "VimbloEditorSDK, close box to its end (ms)",
+                Format(editorIdle.QuitMs, "%.1f").c_str());
     for (const StartupRun& r : startupRuns)
         std::printf("%-45s %10s\n", (r.What + " (ms)").c_str(), Format(r.Ms, "%.1f").c_str());
 
@@ -326,7 +339,11 @@ int Main(int argc, char** argv) {
         json += std::string(i ? "," : "") + JsonString(paceRuns[i].What) + ":" +
                 (paceRuns[i].Cores ? JsonFloat(*paceRuns[i].Cores) : "null");
     }
-    json += "},\"startup_ms\":{";
+    json += "},\"editor_idle_cores\":" +
+            (editorIdle.Cores ? JsonFloat(*editorIdle.Cores) : std::string("null")) +
+            ",\"editor_quit_ms\":" +
+            (editorIdle.QuitMs ? JsonFloat(*editorIdle.QuitMs) : std::string("null"));
+    json += ",\"startup_ms\":{";
     for (size_t i = 0; i < startupRuns.size(); ++i) {
         json += std::string(i ? "," : "") + JsonString(startupRuns[i].What) + ":" +
                 (startupRuns[i].Ms ? JsonFloat(*startupRuns[i].Ms) : "null");

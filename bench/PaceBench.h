@@ -19,4 +19,14 @@ struct PaceRun {
 // Runs each in turn for `seconds` under one Xvfb, from the program folder.
 void MeasureGamePace(std::vector<PaceRun>& runs, double seconds);
 
+// The editor left alone: VimbloEditorSDK with its empty level in a private
+// Xvfb, its CPU time (all its threads, from /proc) per wall second over
+// `seconds` once it has shown its window; then its close box, and the time
+// until the process has ended.
+struct EditorIdle {
+    std::optional<double> Cores;   // none: failed
+    std::optional<double> QuitMs;  // none: it did not end within 10 s
+};
+EditorIdle MeasureEditorIdle(double seconds);
+
 }  // namespace vimblo::bench

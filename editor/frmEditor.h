@@ -223,6 +223,9 @@ class frmEditor {
     // The window is idle at tick `now` (ms): writes the autosave when the
     // level has held unwritten changes for two minutes.
     void Form_Idle(uint32_t now);
+    // In how many ms from `now` Form_Idle has work (0 at once), -1 none
+    // until something changes: the idle window sleeps until then.
+    int IdleDueMs(uint32_t now) const;
 
     // Events of the view, preview and texture boxes: button and position in
     // the box's pixels, as the window system codes them.

@@ -281,6 +281,13 @@ std::string frmEditor::AutosaveNotePath() const {
     return AutosaveFile(".txt");
 }
 
+int frmEditor::IdleDueMs(uint32_t now) const {
+    if (!loaded_ || ended_ || compiling_ || ConfigFolder.empty() || !autosaveStart_)
+        return -1;
+    const uint32_t since = now - *autosaveStart_;
+    return since >= kAutosaveIntervalMs ? 0 : int(kAutosaveIntervalMs - since);
+}
+
 void frmEditor::DiscardAutosave() {
     if (ConfigFolder.empty() || autosaveStem_.empty())
         return;

@@ -34,17 +34,31 @@ void Form::PaintWindow() {
         }
         return;
     }
-    uint32_t now = SDL_GetTicks();
-    // Idle forms draw ten times a second; after an event or a change at once.
-    if (!dirty_ && settleFrames_ <= 0 && now - lastPaintTicks_ < 100)
+    if (PaintDueMs() != 0)
         return;
-    if (!dirty_ && settleFrames_ > 0 && now - lastPaintTicks_ < 10)
-        return;
-    lastPaintTicks_ = now;
+    lastPaintTicks_ = SDL_GetTicks();
     dirty_ = false;
     if (settleFrames_ > 0)
         --settleFrames_;
     RenderFrame(true);
+}
+
+// After an event or a change a form draws at once, then a frame or two more
+// as ImGui settles; an idle form does not draw, except ten times a second
+// while a text field has the caret (it blinks) or a test may ask for a
+// screenshot.
+int Form::PaintDueMs() const {
+    if (!shown_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED))
+        return -1;
+    if (controls_.empty() && menus_.empty() && !DrawExtra)
+        return screenshotDir_.empty() || !lastPresented_ ? -1 : 100;
+    if (dirty_)
+        return 0;
+    const uint32_t since = SDL_GetTicks() - lastPaintTicks_;
+    const uint32_t every = settleFrames_ > 0 ? 10 : textInput_ || !screenshotDir_.empty() ? 100 : 0;
+    if (every == 0)
+        return -1;
+    return since >= every ? 0 : int(every - since);
 }
 
 void Form::RenderFrame(bool swap) {
@@ -80,6 +94,7 @@ void Form::RenderFrame(bool swap) {
         DrawExtra();
     closeMenus_ = false;
     popupOpen_ = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+    textInput_ = io.WantTextInput;
     ImGui::End();
     ImGui::Render();
 

@@ -261,6 +261,7 @@ class Form : public GlTarget, public WindowEventSink {
     // WindowEventSink
     void HandleEvent(const SDL_Event& event) override;
     void PaintWindow() override;
+    int PaintDueMs() const override;
 
   private:
     void BuildControls(const FormLayout& layout);
@@ -317,6 +318,7 @@ class Form : public GlTarget, public WindowEventSink {
     bool popupOpen_ = false;          // a menu or list is open: the mouse is ImGui's
     bool menuOpen_ = false;           // a menu of the bar is open: so are the keys
     bool closeMenus_ = false;         // the next frame closes the open menu
+    bool textInput_ = false;          // a text field has the caret
 
     std::string screenshotDir_;
     std::string firstFrameFile_;  // written after this form's first frame, then cleared

@@ -1,10 +1,12 @@
 #include "platform/SdlServices.h"
 
 #include <SDL.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <string>
 
+#include "platform/DisplayWait.h"
 #include "records/Error.h"
 
 namespace vimblo {
@@ -223,19 +225,48 @@ void SdlPump::DoEvents() {
     RunPosted();
 }
 
+int SdlPump::PaintDueMs() const {
+    int due = -1;
+    for (const auto& [id, sink] : sinks_) {
+        const int d = sink->PaintDueMs();
+        if (d >= 0 && (due < 0 || d < due))
+            due = d;
+    }
+    return due;
+}
+
 // SDL's own wait wakes itself with a message sent to one of the windows
 // over a second X connection; when that window is destroyed meanwhile (a
 // message box or dialog just closed), the server answers BadWindow and Xlib
-// ends the program. Waiting in short sleeps sends nothing.
+// ends the program. So the wait is ours: on X11, poll() on the display
+// connection, which sends nothing; elsewhere, short sleeps.
 void SdlPump::WaitEvents(int ms) {
-    uint32_t start = SDL_GetTicks();
+    const int due = PaintDueMs();
+    if (due >= 0 && (ms < 0 || due < ms))
+        ms = due;
+    const uint32_t start = SDL_GetTicks();
     for (;;) {
+        // Reads what the connection holds into SDL's queue: after this, new
+        // events make the connection readable.
         SDL_PumpEvents();
         if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
             return;
-        if (SDL_GetTicks() - start >= uint32_t(ms))
+        const uint32_t waited = SDL_GetTicks() - start;
+        if (ms >= 0 && waited >= uint32_t(ms))
             return;
-        SDL_Delay(1);
+        const int left = ms < 0 ? -1 : ms - int(waited);
+        int fd = -1;
+        for (const auto& [id, sink] : sinks_) {
+            if ((fd = DisplayConnectionFd(SDL_GetWindowFromID(id))) >= 0)
+                break;
+        }
+        if (fd < 0) {
+            SDL_Delay(uint32_t(left < 0 || left > 5 ? 5 : left));
+            continue;
+        }
+        struct pollfd p = {fd, POLLIN, 0};
+        if (::poll(&p, 1, left) != 0)
+            return;  // something arrived (or the connection failed): deliver it
     }
 }
 

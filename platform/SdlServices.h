@@ -85,6 +85,9 @@ class WindowEventSink {
     virtual void HandleEvent(const SDL_Event& event) = 0;
     // Draws the window's current state, once per delivery of messages.
     virtual void PaintWindow() {}
+    // In how many ms the window wants to paint with no event to deliver: 0
+    // at once, -1 not until an event or a change.
+    virtual int PaintDueMs() const { return -1; }
 };
 
 // The window id an event belongs to; 0 for events of no window.
@@ -106,8 +109,11 @@ class SdlPump : public MessagePump {
     // Every pending event, then one paint of every window, then the handlers
     // the events asked for, in order. A handler may itself call DoEvents.
     void DoEvents() override;
-    // Waits up to `ms` milliseconds for an event to arrive (idle loops).
+    // Waits up to `ms` milliseconds (-1: without end) for an event to
+    // arrive, asleep; a window's paint that is due sooner ends it then.
     void WaitEvents(int ms);
+    // The soonest any window wants to paint without an event, -1 none.
+    int PaintDueMs() const;
 
     // Queues a handler to run at the end of the current delivery.
     void Post(std::function<void()> handler) { Post(0, std::move(handler)); }

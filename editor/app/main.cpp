@@ -68,8 +68,9 @@ int Run(SdlPump& pump, const EditorArguments& args) {
     if (!args.LevelPath.empty())
         editor.OpenAtStart(args.LevelPath);
     SdlClock clock;
+    // Asleep until an event, a paint a window still owes, or the autosave.
     while (!editor.Ended()) {
-        pump.WaitEvents(10);
+        pump.WaitEvents(editor.IdleDueMs(clock.GetTickCount()));
         pump.DoEvents();
         editor.Form_Idle(clock.GetTickCount());
     }

@@ -146,12 +146,19 @@ TEST_F(UserFilesTest, AutosaveComesTwoMinutesAfterAChangeThatNothingWrote) {
         frm->Form_Idle(t);
         frm->Form_Idle(t + 10 * kAutosaveIntervalMs);
         EXPECT_FALSE(fs::exists(frm->AutosavePath())) << "an unmodified level was autosaved";
+        // The idle window sleeps until an event: nothing is due.
+        EXPECT_EQ(frm->IdleDueMs(t + 10 * kAutosaveIntervalMs), -1);
 
         frm->Click("cmdPridaj");
         frm->Form_Idle(t + 1);  // the interval starts
+        // ... and wakes by itself when the autosave is due.
+        EXPECT_EQ(frm->IdleDueMs(t + 1), int(kAutosaveIntervalMs));
+        EXPECT_EQ(frm->IdleDueMs(t + 1 + kAutosaveIntervalMs - 7), 7);
         frm->Form_Idle(t + kAutosaveIntervalMs);
         EXPECT_FALSE(fs::exists(frm->AutosavePath())) << "written early";
+        EXPECT_EQ(frm->IdleDueMs(t + 1 + kAutosaveIntervalMs), 0);
         frm->Form_Idle(t + 1 + kAutosaveIntervalMs);
+        EXPECT_EQ(frm->IdleDueMs(t + 2 + kAutosaveIntervalMs), -1);
         ASSERT_TRUE(fs::exists(frm->AutosavePath()));
         EditorMap autosaved = ReadEditorMap(frm->AutosavePath());
         EXPECT_EQ(autosaved.Header.BufferCount, 1);
