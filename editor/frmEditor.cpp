@@ -463,7 +463,7 @@ void frmEditor::Form_Load() {
         try {
             engine_.AddMesh(std::string("Data/") + kActorMeshName);
         } catch (const std::exception&) {
-            note += (note.empty() ? "" : "; ") + std::string("No actor mesh");
+            note += (note.empty() ? "" : "; ") + std::string("No actor mesh: ") + kActorMeshName;
         }
     }
     engine_.device->EndScene();

@@ -18,6 +18,7 @@
 #include "platform/Input.h"
 #include "platform/Launcher.h"
 #include "records/MapFiles.h"
+#include "tests/HostileBitmaps.h"
 #include "tests/editor/FrmEditorRig.h"
 
 using namespace vimblo;
@@ -84,21 +85,34 @@ TEST_F(FrmEditorTest, ShortLibrariesGrowToThreeSlotsAndAreWrittenBackSo) {
     }
 }
 
+// Among them the probe's files that once took the editor down at every
+// start: a 16-bit PPM and a cut-short Radiance image under bitmap names, and
+// an actor mesh claiming 10^8 vertices. Each is named in the label.
 TEST_F(FrmEditorTest, MissingOrBrokenBitmapsLeaveTheirSlotsNamedButEmpty) {
-    WriteLibrary({"gone.bmp", "good.bmp", "junk.bmp"});
+    const std::vector<std::string> names = {"gone.bmp", "good.bmp", "junk.bmp", "stone.bmp",
+                                            "hdr.bmp"};
+    WriteLibrary(names);
     WriteBytes(folder / "Data/good.bmp", TinyBmp(1, 2, 3));
     WriteBytes(folder / "Data/junk.bmp", {'n', 'o', 't'});
+    folder.Write("Data/stone.bmp", Ppm16());
+    folder.Write("Data/hdr.bmp", CutShortHdr());
+    std::string bomb = "xof 0303txt 0032\nMesh bomb {\n 100000000;\n 0.0; 0.0; 0.0;,\n}\n";
+    bomb.resize(90, ' ');
+    folder.Write(std::string("Data/") + kActorMeshName, bomb);
     Start();
     EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Messages[0];
-    EXPECT_EQ(ed().TexturePictures[0], 0u);
-    EXPECT_NE(ed().TexturePictures[1], 0u);
-    EXPECT_EQ(ed().TexturePictures[2], 0u);
-    EXPECT_EQ(engine.Textures[2], 0u);
-    EXPECT_NE(ed().lblPos.find("gone.bmp"), std::string::npos) << ed().lblPos;
-    EXPECT_NE(ed().lblPos.find("junk.bmp"), std::string::npos) << ed().lblPos;
+    for (size_t s = 0; s < names.size(); ++s) {
+        SCOPED_TRACE(names[s]);
+        EXPECT_EQ(ed().TexturePictures[s] != 0, s == 1);
+        EXPECT_EQ(engine.Textures[s] != 0, s == 1);
+        if (s != 1) {
+            EXPECT_NE(ed().lblPos.find(names[s]), std::string::npos) << ed().lblPos;
+        }
+    }
+    EXPECT_NE(ed().lblPos.find(std::string("No actor mesh: ") + kActorMeshName), std::string::npos)
+        << ed().lblPos;
     frm->Form_Unload();
-    EXPECT_EQ(ReadTextureLibrary(Config()).Names,
-              (std::vector<std::string>{"gone.bmp", "good.bmp", "junk.bmp"}));
+    EXPECT_EQ(ReadTextureLibrary(Config()).Names, names);
 }
 
 TEST_F(FrmEditorTest, AnUnreadableLibraryIsKeptAsideAndTheEditorStartsEmpty) {
