@@ -54,8 +54,9 @@ const Command kCommands[] = {
      "The world frame is the editor's with x negated: a vertex the editor shows at\n"
      "(x, y, z) is at (-x, y, z) in it. In both, z grows downward (up is negative z).\n"
      "Yaw 0 looks along -y, yaw 90 along world -x (the editor's +x), and a positive\n"
-     "pitch looks up. The editor's position label and the camera of vimblo replay\n"
-     "are in the world frame too.\n",
+     "pitch looks up. The camera vimblo replay prints is in the world frame, and so\n"
+     "is the editor's position label after a key in its preview (over a view the\n"
+     "label shows the grid cursor, in the editor frame).\n",
      vimblo::RenderCommand},
     {"export", "vimblo export MAP.vcm OUT.glb|OUT.gltf [--data DIR]",
      "Writes the compiled map as glTF 2.0: .glb with its images embedded, .gltf with\n"
