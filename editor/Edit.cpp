@@ -35,7 +35,7 @@ void Editor::EndDrag() {
         return;
     NameStep(dragStep_);
     dragStep_.clear();
-    Dragging = false;
+    drag_.Dragging = false;
     EndCommand();
 }
 
@@ -71,7 +71,7 @@ void Editor::RestoreLevel(const std::vector<uint8_t>& state) {
         SelectedKind = SelectionKind::Buffer;
         MoveMode = MoveModeKind::EditBuffer;
     }
-    Dragging = false;
+    drag_.Dragging = false;
     RedrawAll();
 }
 
@@ -120,7 +120,7 @@ void Editor::DeleteSelected() {
     SelectedIndex = 0;
     SelectedKind = SelectionKind::Buffer;
     MoveMode = MoveModeKind::EditBuffer;
-    Dragging = false;
+    drag_.Dragging = false;
     dragStep_.clear();
     RedrawAll();
     NameStep(step);

@@ -78,18 +78,18 @@ void Editor::Pic3DKeyDown(int16_t keyCode) {
 }
 
 void Editor::Pic3DMouseDown(float x, float y) {
-    DragStartX = CInt(x);
-    DragStartY = CInt(y);
-    LookActive = true;
+    drag_.DragStartX = CInt(x);
+    drag_.DragStartY = CInt(y);
+    drag_.LookActive = true;
 }
 
 void Editor::Pic3DMouseMove(float x, float y) {
-    if (!LookActive)
+    if (!drag_.LookActive)
         return;
-    YawAddWrap(PreviewCamera, (x - float(DragStartX)) / 2);
-    PitchAddClamp(PreviewCamera, (y - float(DragStartY)) / 2);
-    DragStartX = CInt(x);
-    DragStartY = CInt(y);
+    YawAddWrap(PreviewCamera, (x - float(drag_.DragStartX)) / 2);
+    PitchAddClamp(PreviewCamera, (y - float(drag_.DragStartY)) / 2);
+    drag_.DragStartX = CInt(x);
+    drag_.DragStartY = CInt(y);
     DirectionFromAngles(PreviewCamera);
     DrawView(0);
     DrawView(1);
@@ -99,7 +99,7 @@ void Editor::Pic3DMouseMove(float x, float y) {
 }
 
 void Editor::Pic3DMouseUp() {
-    LookActive = false;
+    drag_.LookActive = false;
 }
 
 void AutomaticMapping(BufferRecord& b) {

@@ -39,14 +39,9 @@ void Editor::NewLevel() {
     ViewOffsetV = {};
     ViewScale = {1.0f, 1.0f, 1.0f};
     ViewZoom = {};
-    Dragging = false;
-    DragPart = 0;
-    DragOffsets = {};
-    Panned = false;
-    DragStartX = DragStartY = 0;
+    drag_ = DragState{};
     PreviewCamera = CameraRecord{};
     PreviewCamera.Z = -1.0f;
-    LookActive = false;
     TextureScroll = 0;
     NakresliTextury();
     RedrawAll();
@@ -143,7 +138,7 @@ void Editor::LoadEditorMap(const std::string& path) {
     if ((SelectedKind == SelectionKind::Buffer && SelectedIndex > NumBuffers) ||
         (entity && SelectedIndex > NumEntities)) {
         SelectedIndex = 0;
-        Dragging = false;
+        drag_.Dragging = false;
     }
     RedrawAll();
     ResetHistory();

@@ -181,19 +181,20 @@ void Editor::Pic2DMouseMove(int v, int buttons, float x, float y) {
     if (buttons == kLeftButton) {
         if (SelectedIndex <= 0)
             return;
-        if (MoveMode == MoveModeKind::EditBuffer && Dragging &&
+        if (MoveMode == MoveModeKind::EditBuffer && drag_.Dragging &&
             SelectedKind == SelectionKind::Buffer) {
             // The step is made on a copy: one whose centre has no 16-bit form
             // is refused whole, so vertices and centre always agree.
             BufferRecord b = Buffers[size_t(SelectedIndex)];
             for (int k = 0; k < 4; ++k) {
-                if (DragPart != 4 && DragPart != k)
+                if (drag_.DragPart != 4 && drag_.DragPart != k)
                     continue;
                 for (int axis = 0; axis < 3; ++axis) {
                     if (!ViewShowsAxis(v, axis))
                         continue;
-                    float offset = DragPart == 4 ? Axis(DragOffsets[k], axis) : 0.0f;
-                    Axis(b.Vertex[k], axis) = DragPart == 4 ? cursor[axis] + offset : cursor[axis];
+                    float offset = drag_.DragPart == 4 ? Axis(drag_.DragOffsets[k], axis) : 0.0f;
+                    Axis(b.Vertex[k], axis) =
+                        drag_.DragPart == 4 ? cursor[axis] + offset : cursor[axis];
                 }
             }
             try {
@@ -212,27 +213,27 @@ void Editor::Pic2DMouseMove(int v, int buttons, float x, float y) {
     }
 
     if (buttons == kRightButton) {
-        if (x == float(DragStartX) && y == float(DragStartY))
+        if (x == float(drag_.DragStartX) && y == float(drag_.DragStartY))
             return;
-        Panned = true;
+        drag_.Panned = true;
         int16_t h = ViewOffsetH[v], u = ViewOffsetV[v];
         // An offset that would leave the 16-bit range is held where it is.
-        if (TryCInt(float((float(DragStartX) - x) / 4.0f + float(ViewOffsetH[v])), h)) {
+        if (TryCInt(float((float(drag_.DragStartX) - x) / 4.0f + float(ViewOffsetH[v])), h)) {
             ViewOffsetH[v] = h;
         }
-        if (TryCInt(float((float(DragStartY) - y) / 4.0f + float(ViewOffsetV[v])), u)) {
+        if (TryCInt(float((float(drag_.DragStartY) - y) / 4.0f + float(ViewOffsetV[v])), u)) {
             ViewOffsetV[v] = u;
         }
-        TryCInt(x, DragStartX);
-        TryCInt(y, DragStartY);
+        TryCInt(x, drag_.DragStartX);
+        TryCInt(y, drag_.DragStartY);
         DrawView(uint8_t(v));
     }
 }
 
 void Editor::Pic2DMouseDown(int v, int button, float x, float y) {
     if (button == kRightButton) {
-        TryCInt(x, DragStartX);
-        TryCInt(y, DragStartY);
+        TryCInt(x, drag_.DragStartX);
+        TryCInt(y, drag_.DragStartY);
         return;
     }
     if (button != kLeftButton || SelectedIndex <= 0)
@@ -247,18 +248,19 @@ void Editor::Pic2DMouseDown(int v, int button, float x, float y) {
             Pixel p = MapToView(v, Axis(b.Vertex[j], kHorizontalAxis[v]),
                                 Axis(b.Vertex[j], kVerticalAxis[v]));
             if (Distance2D(float(p.X), float(p.Y), x, y) < 4.0f) {
-                DragPart = j;
-                Dragging = true;
+                drag_.DragPart = j;
+                drag_.Dragging = true;
                 dragStep_ = "Move Vertex";
                 return;
             }
         }
-        Dragging = true;
-        DragPart = 4;
+        drag_.Dragging = true;
+        drag_.DragPart = 4;
         dragStep_ = "Move Buffer";
         for (int k = 0; k < 4; ++k) {
-            DragOffsets[k] = Vector3{b.Vertex[k].X - float(CursorX), b.Vertex[k].Y - float(CursorY),
-                                     b.Vertex[k].Z - float(CursorZ)};
+            drag_.DragOffsets[k] =
+                Vector3{b.Vertex[k].X - float(CursorX), b.Vertex[k].Y - float(CursorY),
+                        b.Vertex[k].Z - float(CursorZ)};
         }
     } else if (MoveMode == MoveModeKind::EMove) {
         dragStep_ = Entities[size_t(SelectedIndex)].Kind == kKindPlayerStart ? "Move Player Start"
@@ -270,15 +272,15 @@ void Editor::Pic2DMouseDown(int v, int button, float x, float y) {
 
 void Editor::Pic2DMouseUp(int v, int button) {
     if (button == kLeftButton) {
-        Dragging = false;
+        drag_.Dragging = false;
         // The whole drag, press to release, is one step.
         if (!dragStep_.empty()) {
             NameStep(dragStep_);
             dragStep_.clear();
         }
     } else if (button == kRightButton) {
-        if (Panned) {
-            Panned = false;
+        if (drag_.Panned) {
+            drag_.Panned = false;
             return;
         }
         PickNearest(v);

@@ -171,12 +171,17 @@ class Editor {
     std::array<DisplayList, 3> picTextury;
     DisplayList picProcess;
 
-    // Drag and pan state of the views (DragStart is shared with the preview).
-    bool Dragging = false;
-    uint8_t DragPart = 0;
-    std::array<Vector3, 4> DragOffsets{};
-    bool Panned = false;
-    int16_t DragStartX = 0, DragStartY = 0;
+    // Drag and pan state of the views, and the preview's mouse look; only
+    // the mouse handlers write it (DragStart is shared by pans and the look).
+    struct DragState {
+        bool Dragging = false;
+        uint8_t DragPart = 0;  // 0..3 a vertex, 4 the whole buffer
+        std::array<Vector3, 4> DragOffsets{};
+        bool Panned = false;
+        int16_t DragStartX = 0, DragStartY = 0;
+        bool LookActive = false;
+    };
+    const DragState& Drag() const { return drag_; }
 
     // Pixel position of editor point (h, u) in view v, h and u on the view's
     // horizontal and vertical axes.
@@ -200,7 +205,6 @@ class Editor {
 
     // ---- the 3D preview ---------------------------------------------------
     CameraRecord PreviewCamera;
-    bool LookActive = false;
 
     void Pic3DKeyDown(int16_t keyCode);
     void Pic3DMouseDown(float x, float y);
@@ -287,6 +291,7 @@ class Editor {
     std::string DataPath(const std::string& name) const { return Engine.DataPath(name); }
 
   private:
+    DragState drag_;
     void MoveSelectedEntity(int v);
     void DrawEntityMarkers(DisplayList& list, int v) const;
     void DrawPreviewCameraMarker(DisplayList& list, int v) const;

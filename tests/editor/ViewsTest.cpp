@@ -233,10 +233,10 @@ TEST_F(ViewsTest, AVertexIsGrabbedOnlyStrictlyInsideFourPixelsLowerNumberFirst) 
         {103, 97, 1},     {150, 152, 2}, {130, 130, 4},  // nowhere near a vertex: the whole buffer
     };
     for (const Case& c : cases) {
-        ed->Dragging = false;
+        ed->Pic2DMouseUp(0, kLeftButton);
         ed->Pic2DMouseDown(0, kLeftButton, c.x, c.y);
-        EXPECT_TRUE(ed->Dragging);
-        EXPECT_EQ(ed->DragPart, c.part) << c.x << "," << c.y;
+        EXPECT_TRUE(ed->Drag().Dragging);
+        EXPECT_EQ(ed->Drag().DragPart, c.part) << c.x << "," << c.y;
     }
 }
 
@@ -253,14 +253,14 @@ TEST_F(ViewsTest, DragsKeepTheAxesAViewDoesNotShow) {
         ed->RedrawAll();
         // Vertex 0 lies within 4 pixels of (100, 100) in every view.
         PressAt(*ed, c.view, 100, 100);
-        ASSERT_EQ(ed->DragPart, 0);
+        ASSERT_EQ(ed->Drag().DragPart, 0);
         ed->Pic2DMouseMove(c.view, kLeftButton, 175, 135);  // cell (7, 3)
         ed->Pic2DMouseUp(c.view, kLeftButton);
         const Vector3& v0 = ed->Buffers[1].Vertex[0];
         EXPECT_EQ(v0.X, c.keepsX ? 0.0f : 7.0f) << c.view;
         EXPECT_EQ(v0.Y, c.keepsY ? 0.0f : (c.view == 0 ? 3.0f : 7.0f)) << c.view;
         EXPECT_EQ(v0.Z, c.keepsZ ? 0.25f : 3.0f) << c.view;
-        EXPECT_FALSE(ed->Dragging);
+        EXPECT_FALSE(ed->Drag().Dragging);
     }
 }
 
@@ -270,7 +270,7 @@ TEST_F(ViewsTest, AWholeBufferDragMovesByWholeUnitsAndKeepsFractions) {
     ed->SelectedIndex = 1;
     ed->RedrawAll();
     PressAt(*ed, 0, 130, 130);  // cell (3, 3), inside, no vertex near
-    ASSERT_EQ(ed->DragPart, 4);
+    ASSERT_EQ(ed->Drag().DragPart, 4);
     ed->Pic2DMouseMove(0, kLeftButton, 151, 119);  // cell (5, 1): +2, -2
     const BufferRecord& b = ed->Buffers[1];
     EXPECT_EQ(b.Vertex[0].X, 2.5f);
@@ -325,7 +325,11 @@ TEST_F(ViewsTest, LeftDragsChangeNothingWithoutASelectedBuffer) {
     PutBuffer(1, kSquare);
     PutEntity(1, 5, 0, 0, 0);
     ed->RedrawAll();
-    ed->Dragging = true;  // left over from before
+    // A drag left over from before: pressed on buffer 1, which is then unselected.
+    ed->SelectedIndex = 1;
+    ed->Pic2DMouseDown(0, kLeftButton, 130, 130);
+    ASSERT_TRUE(ed->Drag().Dragging);
+    ed->SelectedIndex = 0;
     ed->Pic2DMouseMove(0, kLeftButton, 170, 170);
     EXPECT_EQ(ed->Buffers[1].Vertex[2].X, 5.0f);
 
@@ -357,9 +361,9 @@ TEST_F(ViewsTest, PanningByEventsOfEightOneAndTwoPixels) {
         ed->Pic2DMouseMove(1, kRightButton, 50 + c.dx, 60);
         EXPECT_EQ(ed->ViewOffsetH[1], c.offset) << c.startOffset << " " << c.dx;
         EXPECT_EQ(ed->ViewOffsetV[1], 0);
-        EXPECT_EQ(ed->DragStartX, int16_t(50 + c.dx));
+        EXPECT_EQ(ed->Drag().DragStartX, int16_t(50 + c.dx));
         ed->Pic2DMouseUp(1, kRightButton);
-        EXPECT_FALSE(ed->Panned);
+        EXPECT_FALSE(ed->Drag().Panned);
     }
     // Only the panned view is redrawn.
     EXPECT_FALSE(ed->pic2D[1].Commands.empty());

@@ -70,7 +70,7 @@ TEST_F(ZoomTest, DrawingGrabbingAndTheGridFollowTheScale) {
     EXPECT_EQ(p.Y, int16_t(std::nearbyint((float(ov) + 10 + 5) * s)));
     ed->Pic2DMouseMove(0, 0, p.X, p.Y);
     ed->Pic2DMouseDown(0, kLeftButton, p.X, p.Y);
-    EXPECT_EQ(ed->DragPart, 2);
+    EXPECT_EQ(ed->Drag().DragPart, 2);
     ed->Pic2DMouseUp(0, kLeftButton);
     // The grid reaches across the whole box: lines up to 200 pixels.
     float furthest = 0;

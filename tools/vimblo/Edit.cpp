@@ -218,10 +218,10 @@ std::string State(int line, frmEditor& form, ScriptWindow& window) {
          "\", \"index\": " + std::to_string(ed.SelectedIndex) + "}";
     j += ", \"move_mode\": " +
          std::string(ed.MoveMode == MoveModeKind::EMove ? "\"EMove\"" : "\"\"");
-    j += ", \"dragging\": " + std::string(ed.Dragging ? "true" : "false");
-    j += ", \"drag_part\": " + std::to_string(ed.DragPart);
-    j += ", \"panned\": " + std::string(ed.Panned ? "true" : "false");
-    j += ", \"drag_start\": " + List({int(ed.DragStartX), int(ed.DragStartY)});
+    j += ", \"dragging\": " + std::string(ed.Drag().Dragging ? "true" : "false");
+    j += ", \"drag_part\": " + std::to_string(ed.Drag().DragPart);
+    j += ", \"panned\": " + std::string(ed.Drag().Panned ? "true" : "false");
+    j += ", \"drag_start\": " + List({int(ed.Drag().DragStartX), int(ed.Drag().DragStartY)});
     j += ", \"views\": [";
     for (size_t v = 0; v < 3; ++v) {
         const PixelRect& r = window.Bounds("pic2D(" + std::to_string(v) + ")");
