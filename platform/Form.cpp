@@ -120,6 +120,7 @@ void Form::BuildControls(const FormLayout& layout) {
             case ControlKind::kLabel: {
                 auto l = std::make_unique<Label>(*this, c);
                 l->Align = c.Align;
+                l->Scrolls = c.Scrolls;
                 control = std::move(l);
                 break;
             }

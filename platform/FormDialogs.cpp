@@ -17,33 +17,6 @@ namespace vimblo {
 
 namespace {
 
-// ImGui's built-in font is 7 pixels a character, 13 a line.
-constexpr int kCharWidth = 7, kLineHeight = 15;
-constexpr size_t kWrapColumn = 72;
-
-// Breaks a message into lines of at most kWrapColumn characters, at a space
-// or a path separator where there is one.
-std::vector<std::string> WrapText(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        std::string line =
-            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        while (line.size() > kWrapColumn) {
-            size_t cut = line.find_last_of(" /", kWrapColumn - 1);
-            cut = (cut == std::string::npos || cut == 0) ? kWrapColumn : cut + 1;
-            lines.push_back(line.substr(0, cut));
-            line = line.substr(cut);
-        }
-        lines.push_back(line);
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return lines;
-}
-
 // Runs the form modally until `done` is set; the window that had the focus
 // gets it back afterwards, if it still exists.
 void RunModal(SdlPump& pump, Form& form, const bool& done) {
@@ -125,37 +98,120 @@ FormLayout FileDialogLayout(bool save, const std::vector<FileFilter>& filters,
 
 }  // namespace
 
-void FormDialogs::MessageBox(const std::string& text) {
-    Ask(text, {"OK"}, 0, 0);
+namespace {
+
+// ImGui's built-in font: every glyph 7 pixels wide (a tab four glyphs), a
+// line 15 pixels high as labels draw it.
+constexpr int kCharWidth = 7, kLineHeight = 15;
+constexpr size_t kWrapColumn = 72;
+// The widest and narrowest box, its margins around the text, the room below
+// the text for the buttons, and what the window system's frame takes.
+constexpr int kMaxBoxWidth = 640, kMinBoxWidth = 220, kTextMargin = 20, kButtonRoom = 60;
+constexpr int kFrameWidth = 20, kFrameHeight = 60;
+// The text's scroll bar (ImGui's).
+constexpr int kScrollbarWidth = 14;
+
+bool Continuation(char c) {
+    return (uint8_t(c) & 0xC0) == 0x80;
 }
 
-int FormDialogs::Ask(const std::string& text, const std::vector<std::string>& buttons,
-                     int defaultButton, int cancelButton) {
+// The glyphs of the built-in font a piece of UTF-8 text takes.
+size_t Cells(const std::string& s) {
+    size_t cells = 0;
+    for (char c : s)
+        cells += c == '\t' ? 4 : Continuation(c) ? 0 : 1;
+    return cells;
+}
+
+// The bytes of `s` that take at most `columns` glyphs, whole characters,
+// at least one.
+size_t BytesWithin(const std::string& s, size_t columns) {
+    size_t cells = 0, at = 0;
+    while (at < s.size()) {
+        size_t next = at + 1;
+        while (next < s.size() && Continuation(s[next]))
+            ++next;
+        cells += s[at] == '\t' ? 4 : 1;
+        if (cells > columns && at > 0)
+            break;
+        at = next;
+    }
+    return at;
+}
+
+}  // namespace
+
+std::vector<std::string> WrapMessage(const std::string& text, size_t columns) {
+    columns = std::max<size_t>(columns, 1);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find('\n', start);
+        std::string line =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        while (Cells(line) > columns) {
+            // After the last space or slash that fits, else where it is full.
+            const size_t fits = BytesWithin(line, columns);
+            size_t cut = line.find_last_of(" /", fits - 1);
+            cut = (cut == std::string::npos || cut == 0) ? fits : cut + 1;
+            lines.push_back(line.substr(0, cut));
+            line = line.substr(cut);
+        }
+        lines.push_back(line);
+        if (end == std::string::npos)
+            return lines;
+        start = end + 1;
+    }
+}
+
+FormLayout MessageBoxLayout(const std::string& caption, const std::string& text,
+                            const std::vector<std::string>& buttons, int defaultButton,
+                            int cancelButton, int screenWidth, int screenHeight) {
     constexpr int kButtonWidth = 80, kButtonGap = 10;
-    std::vector<std::string> lines = WrapText(text);
-    size_t longest = 0;
-    for (const std::string& l : lines)
-        longest = std::max(longest, l.size());
     const int count = std::max(1, int(buttons.size()));
     const int buttonsWidth = count * kButtonWidth + (count - 1) * kButtonGap;
-    int textWidth = int(longest) * kCharWidth;
-    int width = std::clamp(std::max(textWidth, buttonsWidth) + 40, 220, 640);
+    // As wide as its text up to 72 glyphs, and as the screen allows.
+    const int maxWidth = std::max(kMinBoxWidth, std::min(kMaxBoxWidth, screenWidth - kFrameWidth));
+    const int maxHeight =
+        std::max(kButtonRoom + 2 * kTextMargin + 4 * kLineHeight, screenHeight - kFrameHeight);
+    size_t columns =
+        std::min(kWrapColumn, size_t(std::max(1, (maxWidth - 2 * kTextMargin) / kCharWidth)));
+    std::vector<std::string> lines = WrapMessage(text, columns);
     int textHeight = int(lines.size()) * kLineHeight;
-    int height = textHeight + 80;
+    // Taller than the screen: the box takes the screen's height and its
+    // text scrolls, with room for the scroll bar beside it.
+    const bool scrolls = textHeight + kTextMargin + kButtonRoom > maxHeight;
+    if (scrolls) {
+        columns = std::max<size_t>(1, columns - (kScrollbarWidth + kCharWidth - 1) / kCharWidth);
+        lines = WrapMessage(text, columns);
+        textHeight = maxHeight - kTextMargin - kButtonRoom;
+    }
+    size_t longest = 0;
+    for (const std::string& l : lines)
+        longest = std::max(longest, Cells(l));
+    // A glyph to spare: the label's own measure of a line may come out a
+    // pixel wider than the glyphs' sum.
+    const int textWidth = int(longest + 1) * kCharWidth + (scrolls ? kScrollbarWidth : 0);
+    const int width = std::clamp(std::max(textWidth, buttonsWidth) + 2 * kTextMargin, kMinBoxWidth,
+                                 std::max(maxWidth, buttonsWidth + 2 * kTextMargin));
+    const int height = textHeight + kTextMargin + kButtonRoom;
     std::string joined;
     for (size_t i = 0; i < lines.size(); ++i)
         joined += (i ? "\n" : "") + lines[i];
 
     FormLayout layout;
     layout.Name = "MessageBox";
-    layout.Caption = title_;
+    layout.Caption = caption;
     layout.WidthTwips = Px(width);
     layout.HeightTwips = Px(height);
     ControlLayout label;
     label.Name = "lblText";
     label.Kind = ControlKind::kLabel;
     label.Caption = joined;
-    label.Bounds = {Px(20), Px(20), Px(width - 40), Px(textHeight)};
+    label.Bounds = {Px(kTextMargin), Px(kTextMargin), Px(width - 2 * kTextMargin), Px(textHeight)};
+    // It scrolls whenever its lines are taller than it, even where the
+    // layout made room for them all: no line is ever cut off.
+    label.Scrolls = true;
     layout.Controls = {label};
     // The buttons sit side by side, centred under the text; the first is
     // cmdOK as the one-button box has always named it.
@@ -171,6 +227,22 @@ int FormDialogs::Ask(const std::string& text, const std::vector<std::string>& bu
         b.Cancel = i == cancelButton;
         layout.Controls.push_back(b);
     }
+    return layout;
+}
+
+void FormDialogs::MessageBox(const std::string& text) {
+    Ask(text, {"OK"}, 0, 0);
+}
+
+int FormDialogs::Ask(const std::string& text, const std::vector<std::string>& buttons,
+                     int defaultButton, int cancelButton) {
+    // The box fits the screen it opens on (the first one's usable part).
+    SDL_Rect screen{0, 0, 1024, 768};
+    if (SDL_GetDisplayUsableBounds(0, &screen) != 0)
+        screen = {0, 0, 1024, 768};
+    const FormLayout layout =
+        MessageBoxLayout(title_, text, buttons, defaultButton, cancelButton, screen.w, screen.h);
+    const int count = int(layout.Controls.size()) - 1;
 
     Form form(pump_, layout);
     bool done = false;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/FormStyle.h"
 
@@ -116,29 +117,26 @@ void Form::DrawCommandButton(CommandButton& b) {
         ImGui::PopStyleVar();
 }
 
-void Form::DrawLabel(Label& l) {
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    PixelRect r = l.ClientRect();
-    const ImVec2 min = ScreenMin(l);
-    const ImVec2 max(min.x + r.Width, min.y + r.Height);
-    draw->PushClipRect(min, max, true);
-    float y = min.y;
+namespace {
+
+struct TextLine {
+    size_t Begin, End;
+};
+
+// A label's lines: its text's lines, each too wide for `width` broken after
+// a space where there is one when the label `wraps`.
+std::vector<TextLine> LabelLines(const std::string& text, float width, bool wraps) {
+    std::vector<TextLine> lines;
     size_t start = 0;
-    const std::string& text = l.Caption();
-    // A label with room for more than one line wraps a line that is too
-    // wide, after a space where there is one; a one-line label clips it.
-    const float lineHeight = kFontSize + 2;
-    const bool wraps = float(r.Height) >= 2 * lineHeight;
-    bool cut = false;  // some of the text is outside the label
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
         size_t next = end + 1;
-        if (wraps && ImGui::CalcTextSize(text.c_str() + start, text.c_str() + end).x > r.Width) {
+        if (wraps && ImGui::CalcTextSize(text.c_str() + start, text.c_str() + end).x > width) {
             size_t fit = start + 1;
             while (fit < end &&
-                   ImGui::CalcTextSize(text.c_str() + start, text.c_str() + fit + 1).x <= r.Width)
+                   ImGui::CalcTextSize(text.c_str() + start, text.c_str() + fit + 1).x <= width)
                 ++fit;
             size_t space = text.rfind(' ', fit);
             if (space != std::string::npos && space > start && space <= fit) {
@@ -149,23 +147,74 @@ void Form::DrawLabel(Label& l) {
                 next = fit;
             }
         }
-        const char* b = text.c_str() + start;
-        const char* e = text.c_str() + end;
-        float tw = ImGui::CalcTextSize(b, e).x;
-        cut = cut || tw > float(r.Width) || (e > b && y + kFontSize > max.y);
-        float x = min.x;
-        if (l.Align == TextAlign::kCentre)
-            x = min.x + (r.Width - tw) / 2;
-        if (l.Align == TextAlign::kRight)
-            x = max.x - tw;
-        draw->AddText(ImVec2(float(int(x)), y), kBlack, b, e);
-        y += lineHeight;
+        lines.push_back({start, end});
         start = next;
     }
-    draw->PopClipRect();
-    // The label's room stays as laid out; hovering shows what it cuts off.
-    if (cut && !popupOpen_ && ImGui::IsMouseHoveringRect(min, max))
-        ShowWholeText(text);
+    return lines;
+}
+
+}  // namespace
+
+void Form::DrawLabel(Label& l) {
+    PixelRect r = l.ClientRect();
+    const ImVec2 min = ScreenMin(l);
+    const std::string& text = l.Caption();
+    const float lineHeight = kFontSize + 2;
+    // Draws the lines from `top` down, aligned in `width` from `left`; those
+    // wholly inside `clipTop`..`clipBottom` are the ones shown. True when
+    // some of the text is outside.
+    auto draw = [&](const std::vector<TextLine>& lines, float left, float width, float top,
+                    float clipTop, float clipBottom) {
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        float y = top;
+        bool cut = false;
+        for (const TextLine& line : lines) {
+            const char* b = text.c_str() + line.Begin;
+            const char* e = text.c_str() + line.End;
+            float tw = ImGui::CalcTextSize(b, e).x;
+            cut = cut || tw > width || (e > b && y + kFontSize > clipBottom);
+            float x = left;
+            if (l.Align == TextAlign::kCentre)
+                x = left + (width - tw) / 2;
+            if (l.Align == TextAlign::kRight)
+                x = left + width - tw;
+            list->AddText(ImVec2(float(int(x)), y), kBlack, b, e);
+            if (y >= clipTop && y + lineHeight <= clipBottom + 1)
+                shownText_.emplace_back(b, e);
+            y += lineHeight;
+        }
+        return cut;
+    };
+    if (!l.Scrolls) {
+        // A label with room for more than one line wraps a line that is too
+        // wide, after a space where there is one; a one-line label clips it.
+        const ImVec2 max(min.x + r.Width, min.y + r.Height);
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        list->PushClipRect(min, max, true);
+        const bool cut = draw(LabelLines(text, float(r.Width), float(r.Height) >= 2 * lineHeight),
+                              min.x, float(r.Width), min.y, min.y, max.y);
+        list->PopClipRect();
+        // The label's room stays as laid out; hovering shows what it cuts off.
+        if (cut && !popupOpen_ && ImGui::IsMouseHoveringRect(min, max))
+            ShowWholeText(text);
+        return;
+    }
+    // A scrolling label: its lines in a child window of their height, with
+    // a scroll bar once they are taller than the label.
+    ImGui::SetCursorScreenPos(min);
+    ImGui::BeginChild("##text", ImVec2(float(r.Width), float(r.Height)), false,
+                      ImGuiWindowFlags_NoBackground);
+    if (l.scrollBy_ != 0) {
+        ImGui::SetScrollY(
+            std::clamp(ImGui::GetScrollY() + l.scrollBy_, 0.0f, ImGui::GetScrollMaxY()));
+        l.scrollBy_ = 0;
+    }
+    const float width = ImGui::GetContentRegionAvail().x;
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const std::vector<TextLine> lines = LabelLines(text, width, true);
+    draw(lines, origin.x, width, origin.y, min.y, min.y + float(r.Height));
+    ImGui::Dummy(ImVec2(width, float(lines.size()) * lineHeight));
+    ImGui::EndChild();
 }
 
 // An etched border with the caption set into its top edge.

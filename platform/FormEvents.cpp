@@ -155,6 +155,35 @@ void Form::HandleKeyDown(const SDL_Event& e) {
         CloseMenus();
         return;
     }
+    // The keys that move through a scrolling text: it takes them all.
+    for (auto& c : controls_) {
+        auto* l = dynamic_cast<Label*>(c.get());
+        if (!l || !l->Scrolls || !l->Shown())
+            continue;
+        const float line = kFontSize + 2, page = float(l->ClientRect().Height) - line;
+        switch (sc) {
+            case SDL_SCANCODE_UP:
+                l->scrollBy_ -= line;
+                break;
+            case SDL_SCANCODE_DOWN:
+                l->scrollBy_ += line;
+                break;
+            case SDL_SCANCODE_PAGEUP:
+                l->scrollBy_ -= page;
+                break;
+            case SDL_SCANCODE_PAGEDOWN:
+                l->scrollBy_ += page;
+                break;
+            case SDL_SCANCODE_HOME:
+                l->scrollBy_ = -1e9f;
+                break;
+            case SDL_SCANCODE_END:
+                l->scrollBy_ = 1e9f;
+                break;
+            default:
+                break;
+        }
+    }
     if (!e.key.repeat && (enter || escape)) {
         for (auto& c : controls_) {
             auto* b = dynamic_cast<CommandButton*>(c.get());

@@ -45,6 +45,9 @@ struct ControlLayout {
     bool Cancel = false;    // the window's cancel button (Escape)
     bool Visible = true;
     TextAlign Align = TextAlign::kLeft;  // labels
+    // A label whose text may be taller than it: it scrolls (a scroll bar, the
+    // wheel over it, and the arrow, page, Home and End keys).
+    bool Scrolls = false;
 };
 
 // A menu item; a caption of "-" is a separator. Top-level items hold the rest.

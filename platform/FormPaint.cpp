@@ -85,6 +85,7 @@ void Form::RenderFrame(bool swap) {
         flags |= ImGuiWindowFlags_MenuBar;
     ImGui::Begin(("##" + name_).c_str(), nullptr, flags);
     menuOpen_ = false;
+    shownText_.clear();
     if (!menus_.empty() && ImGui::BeginMenuBar()) {
         DrawMenus(menus_, true);
         ImGui::EndMenuBar();
@@ -250,6 +251,15 @@ void Form::WriteScreenshot() {
         std::filesystem::rename(file + ".png.part", file + ".png", ec);
     } catch (const VimbloError& e) {
         std::fprintf(stderr, "%s\n", e.what());
+    }
+    // The text it shows, for a test to read back; written before the
+    // request goes, so it is there once the picture is.
+    if (std::FILE* f = std::fopen((file + ".txt").c_str(), "wb")) {
+        for (const std::string& line : shownText_) {
+            std::fputs(line.c_str(), f);
+            std::fputc('\n', f);
+        }
+        std::fclose(f);
     }
     // The request goes once its last picture is complete.
     if (--screenshotsLeft_ == 0)

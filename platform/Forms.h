@@ -12,7 +12,9 @@
 // names a folder, a form that finds the file "<form name>.request" there
 // writes its window as "<form name>.png" (complete, by rename) and then
 // removes the request. A request that holds a number N > 1 asks for N
-// consecutive frames, "<form name>-1.png" to "<form name>-N.png".
+// consecutive frames, "<form name>-1.png" to "<form name>-N.png". Beside each
+// picture, "<form name>.txt" (or "-N.txt") holds the lines of text its labels
+// show in it, one a line: a line cut off by its label's edge is not there.
 //
 // Start-up timing for benchmarks: when VIMBLO_FIRST_FRAME_FILE names a file,
 // the first form to put a frame on the screen writes its name there.
@@ -96,6 +98,12 @@ class Label : public Control {
   public:
     using Control::Control;
     TextAlign Align = TextAlign::kLeft;
+    bool Scrolls = false;
+
+  private:
+    friend class Form;
+    // The scroll a key asked for, in pixels, done at the next paint.
+    float scrollBy_ = 0;
 };
 
 class FrameControl : public Control {
@@ -326,6 +334,8 @@ class Form : public GlTarget, public WindowEventSink {
     uint32_t lastScreenshotCheck_ = 0;
     int screenshotsLeft_ = 0, screenshotIndex_ = 0;
     bool screenshotBurst_ = false;
+    // The lines of text the labels showed in the frame last drawn.
+    std::vector<std::string> shownText_;
 };
 
 // The message box and the common file dialogs as modal forms, each run in a
@@ -349,6 +359,17 @@ class FormDialogs : public Dialogs {
     SdlPump& pump_;
     std::string title_;
 };
+
+// A message: the lines it is shown in, at most `columns` glyphs of the
+// built-in font each, broken after a space or a slash where there is one.
+// Every character of the text is in them, a line break as a break.
+std::vector<std::string> WrapMessage(const std::string& text, size_t columns);
+// The message box: its text wrapped whole, the box as wide and as tall as the
+// text up to the screen's size (in pixels), its text scrolling beyond that;
+// the buttons side by side below, the first named cmdOK.
+FormLayout MessageBoxLayout(const std::string& caption, const std::string& text,
+                            const std::vector<std::string>& buttons, int defaultButton,
+                            int cancelButton, int screenWidth, int screenHeight);
 
 // The filter of a file dialog, "Text (*.txt)|*.txt|All Files (*.*)|*.*", as
 // pairs of description and pattern; an odd last part has the pattern "*.*".

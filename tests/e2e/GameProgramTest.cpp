@@ -425,5 +425,90 @@ TEST_F(GameProgram, BrokenMapGivesAMessageAndAFailingExit) {
     EXPECT_EQ(WaitExit(), 1) << Output();
 }
 
+TEST_F(GameProgram, TheMessageBoxShowsTheWholeMessageAndScrollsOneTallerThanTheScreen) {
+    // The bitmaps but one: the map's start-up says which it misses, and why.
+    auto dataWithoutStone = [&] {
+        fs::remove(dir_ / "Data");
+        fs::create_directory(dir_ / "Data");
+        for (const auto& f : fs::directory_iterator(bin_ / "Data")) {
+            if (f.path().filename() != "stone.bmp")
+                fs::create_symlink(f.path(), dir_ / "Data" / f.path().filename());
+        }
+        fs::copy_file(bin_ / "Demo.vcm", dir_ / "Demo.vcm");
+    };
+    // The message as the game wrote it to stderr, and the box's lines shown.
+    auto message = [&] {
+        const std::string out = Output();
+        const size_t at = out.find("VimbloSDK: ");
+        if (at == std::string::npos)
+            return std::string();
+        return out.substr(at + 11, out.find('\n', at) - at - 11);
+    };
+    auto shownLines = [&] {
+        Screenshot("MessageBox");
+        std::ifstream in(dir_ / "shots/MessageBox-3.txt");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    };
+    auto joined = [](const std::vector<std::string>& lines) {
+        std::string all;
+        for (const std::string& l : lines)
+            all += l;
+        return all;
+    };
+
+    // A few lines: all of them, the reason at the end too.
+    dataWithoutStone();
+    Start({"Demo.vcm"});
+    std::string box = FindWindow("VimbloSDK");
+    ASSERT_FALSE(box.empty()) << "no message box; output: " << Output();
+    const std::string shortText = message();
+    ASSERT_NE(shortText.find("stone.bmp: cannot open: No such file or directory"),
+              std::string::npos)
+        << Output();
+    EXPECT_EQ(joined(shownLines()), shortText);
+    Image shown = Screenshot("MessageBox");
+    Click(box, shown.Width / 2, shown.Height - 32);  // OK
+    EXPECT_EQ(WaitExit(), 1) << Output();
+
+    // A program folder so deep that the message, naming it twice, is taller
+    // than the screen: the box takes the screen's height, shows the start of
+    // the text, and End scrolls to its end.
+    fs::path deep = dir_;
+    for (int i = 0; i < 14; ++i)
+        deep /= std::string(200, char('a' + i));
+    fs::create_directories(deep / "shots");
+    for (const char* binary : {"VimbloSDK", "vimblo-mesh-reader", "vimblo-bitmap-reader"})
+        fs::copy_file(dir_ / binary, deep / binary);
+    dir_ = deep;
+    dataWithoutStone();
+    Start({"Demo.vcm"});
+    box = FindWindow("VimbloSDK");
+    ASSERT_FALSE(box.empty()) << "no message box; output: " << Output();
+    const std::string longText = message();
+    ASSERT_GT(longText.size(), 5000u) << Output();
+    std::istringstream screen(Capture("xdotool getdisplaygeometry"));
+    int screenWidth = 0, screenHeight = 0;
+    screen >> screenWidth >> screenHeight;
+    shown = Screenshot("MessageBox");
+    EXPECT_LE(shown.Height, screenHeight);
+    EXPECT_GT(shown.Height, screenHeight / 2) << "the box did not grow";
+    const std::vector<std::string> first = shownLines();
+    ASSERT_GT(first.size(), 20u);
+    EXPECT_EQ(longText.substr(0, joined(first).size()), joined(first));
+    EXPECT_LT(joined(first).size(), longText.size());
+    TakeFocus(box, "MessageBox");
+    Xdo("key End");
+    const std::vector<std::string> last = shownLines();
+    ASSERT_FALSE(last.empty());
+    const std::string end = joined(last);
+    ASSERT_LE(end.size(), longText.size());
+    EXPECT_EQ(longText.substr(longText.size() - end.size()), end);
+    Click(box, shown.Width / 2, shown.Height - 32);  // OK
+    EXPECT_EQ(WaitExit(), 1) << Output();
+}
+
 }  // namespace
 }  // namespace vimblo

@@ -84,7 +84,7 @@ class ProgramRig : public ::testing::Test {
         ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing";
         std::string tmpl = "/tmp/vimblo-e2e-" + program_ + "-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
+        dir_ = root_ = tmpl;
         fs::create_directories(dir_ / "shots");
         // The program and the reader processes it starts from its folder.
         for (const std::string& binary :
@@ -104,9 +104,9 @@ class ProgramRig : public ::testing::Test {
         }
         // VIMBLO_E2E_KEEP keeps the folder with its screenshots for a look.
         if (std::getenv("VIMBLO_E2E_KEEP"))
-            std::printf("kept %s\n", dir_.c_str());
+            std::printf("kept %s\n", root_.c_str());
         else
-            fs::remove_all(dir_);
+            fs::remove_all(root_);
     }
 
     // Starts the program in its folder with these arguments, output and
@@ -241,10 +241,12 @@ class ProgramRig : public ::testing::Test {
         return s.str();
     }
 
+    // The program's folder: the case's own folder, or a folder inside it.
     fs::path bin_, dir_;
     pid_t pid_ = -1;
 
   private:
+    fs::path root_;  // the case's own folder, removed at its end
     std::string program_;
     bool copyData_;
 };

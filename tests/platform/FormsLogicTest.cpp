@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/FolderBrowser.h"
 #include "platform/FormLayout.h"
@@ -330,6 +332,98 @@ TEST(Pump, HandlersOfAClosedWindowAreDropped) {
     pump.Unregister(1);
     pump.RunPosted();
     EXPECT_EQ(ran, (std::vector<int>{2, 0}));
+}
+
+// The glyphs of the built-in font a line takes (one a character, a tab four).
+size_t Glyphs(const std::string& s) {
+    size_t n = 0;
+    for (char c : s)
+        n += c == '\t' ? 4 : (uint8_t(c) & 0xC0) == 0x80 ? 0 : 1;
+    return n;
+}
+
+std::string WithoutBreaks(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), '\n'), s.end());
+    return s;
+}
+
+// A message box shows its whole text: wrapped at 72 glyphs a line at most,
+// in a box as wide and as tall as the text up to the screen, the text
+// scrolling beyond; nothing of the text is left out, and the text's room
+// holds every line of a box that does not scroll.
+TEST(MessageBoxLayout, TheWholeTextInABoxThatFitsTheScreen) {
+    const std::string folder =
+        "/tmp/a/very/long/folder/name/for/the/program/so/that/the/path/is/long";
+    const std::string missing = folder + "/Demo.vcm: texture 0 \"stone.bmp\": " + folder +
+                                "/Data/stone.bmp: cannot open: No such file or directory";
+    std::string tall;
+    for (int i = 0; i < 200; ++i)
+        tall += "line " + std::to_string(i) + "\n";
+    std::string accents;
+    for (int i = 0; i < 12; ++i)
+        accents += "Größe über Straße\t";
+    struct Case {
+        const char* what;
+        std::string text;
+        int screenWidth, screenHeight;
+        bool scrolls;
+    } cases[] = {
+        {"one short line", "File Saved !", 1280, 1024, false},
+        {"the missing texture", missing, 1280, 1024, false},
+        {"lines of their own", "Compiling Not Finished !\n\n" + missing, 1280, 1024, false},
+        {"a word longer than a line", std::string(500, 'x'), 1280, 1024, false},
+        {"characters of two bytes, and tabs", accents, 1280, 1024, false},
+        {"more lines than the screen holds", tall, 1280, 1024, true},
+        {"a small screen", missing, 300, 200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FormLayout box =
+            MessageBoxLayout("VimbloSDK", c.text, {"OK"}, 0, 0, c.screenWidth, c.screenHeight);
+        ASSERT_EQ(box.Controls.size(), 2u);
+        const ControlLayout& text = box.Controls[0];
+        const PixelRect room = text.Bounds.ToPixels();
+        EXPECT_EQ(WithoutBreaks(text.Caption), WithoutBreaks(c.text));
+        std::vector<std::string> lines = WrapMessage(c.text, 72);
+        std::string wrapped;
+        for (size_t i = 0; i < lines.size(); ++i)
+            wrapped += (i ? "\n" : "") + lines[i];
+        if (!c.scrolls) {
+            EXPECT_EQ(text.Caption, wrapped);
+        }
+        std::istringstream in(text.Caption);
+        size_t count = 0;
+        for (std::string line; std::getline(in, line); ++count) {
+            EXPECT_LE(Glyphs(line), 72u) << line;
+            EXPECT_LE(int(Glyphs(line)) * 7 + (c.scrolls ? 14 : 0), room.Width) << line;
+        }
+        // Room for every line, or a text that scrolls.
+        EXPECT_TRUE(text.Scrolls);
+        EXPECT_EQ(room.Height < int(count) * 15, c.scrolls);
+        EXPECT_LE(TwipsToPixels(box.WidthTwips), std::max(220, c.screenWidth - 20));
+        EXPECT_LE(TwipsToPixels(box.HeightTwips), std::max(160, c.screenHeight - 60));
+        const PixelRect ok = box.Controls[1].Bounds.ToPixels();
+        EXPECT_GE(ok.Top, room.Top + room.Height) << "the button covers the text";
+        EXPECT_LE(ok.Top + ok.Height, TwipsToPixels(box.HeightTwips));
+    }
+}
+
+TEST(MessageBoxLayout, LinesBreakAfterASpaceOrASlashElseWhereTheyAreFull) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        std::string text;
+        size_t columns;
+        Lines lines;
+    } cases[] = {
+        {"", 10, {""}},
+        {"one two three", 8, {"one two ", "three"}},
+        {"/usr/share/vimblo", 8, {"/usr/", "share/", "vimblo"}},
+        {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
+        {"a\n\nb", 4, {"a", "", "b"}},
+        {"ééééé", 2, {"éé", "éé", "é"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WrapMessage(c.text, c.columns), c.lines) << c.text;
 }
 
 }  // namespace
