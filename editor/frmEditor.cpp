@@ -757,11 +757,11 @@ void frmEditor::FitCommand() {
 }
 
 void frmEditor::AddStartCommand() {
-    editor_->AddPlayerStart(editor_->CursorView);
+    editor_->AddPlayerStart(editor_->LastCursorView());
 }
 
 void frmEditor::AddEnemyCommand() {
-    editor_->AddEnemy(editor_->CursorView);
+    editor_->AddEnemy(editor_->LastCursorView());
 }
 
 void frmEditor::Form_KeyDown(int keyCode, int shift, int view) {

@@ -155,14 +155,12 @@ class Editor {
     // ---- the orthographic views -----------------------------------------
     std::array<int16_t, 3> ViewOffsetH{};
     std::array<int16_t, 3> ViewOffsetV{};
-    std::array<int16_t, 3> ViewHalfExtent{};
+    // Set to 10 by every draw of the view.
+    int16_t HalfExtent(int v) const { return ViewHalfExtent[size_t(v)]; }
     std::array<float, 3> ViewScale{1.0f, 1.0f, 1.0f};
     // Inner width of each view box in pixels, kept up to date by the window.
     std::array<int, 3> ViewWidth{kDesignedViewWidth, kDesignedViewWidth, kDesignedViewWidth};
     std::array<int, 3> ViewHeight{kDesignedViewHeight, kDesignedViewHeight, kDesignedViewHeight};
-    // The scale a view was zoomed to, pixels per unit; 0 until the first zoom
-    // (or fit), when the scale is the box's width over 20 units.
-    std::array<float, 3> ViewZoom{};
     // Outline of buffers that are not selected: the title-bar text colour of
     // the window system, white unless the window sets another.
     uint32_t OutlineColour = 0xFFFFFF;
@@ -220,7 +218,8 @@ class Editor {
     void DrawPreview();
 
     // ---- the texture pane -------------------------------------------------
-    int16_t TextureScroll = 0;
+    // The library slot the pane's first box shows.
+    int16_t Scroll() const { return TextureScroll; }
 
     void NakresliTextury();
     void ScrollUp();
@@ -276,7 +275,7 @@ class Editor {
 
     // ---- entities ---------------------------------------------------------
     // The view whose mouse last set the grid cursor.
-    int CursorView = 0;
+    int LastCursorView() const { return CursorView; }
     // Slot of the level's player start; 0 when it has none.
     int16_t PlayerStart() const;
     // Puts the start (moving the one there is) or a new enemy at the grid
@@ -292,6 +291,13 @@ class Editor {
 
   private:
     DragState drag_;
+    // State that only the model's operations write; the names are the rules'.
+    std::array<int16_t, 3> ViewHalfExtent{};
+    // The scale a view was zoomed to, pixels per unit; 0 until the first zoom
+    // (or fit), when the scale is the box's width over 20 units.
+    std::array<float, 3> ViewZoom{};
+    int16_t TextureScroll = 0;
+    int CursorView = 0;
     void MoveSelectedEntity(int v);
     void DrawEntityMarkers(DisplayList& list, int v) const;
     void DrawPreviewCameraMarker(DisplayList& list, int v) const;

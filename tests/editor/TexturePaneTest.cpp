@@ -51,16 +51,16 @@ class TexturePaneTest : public EditorTest {
 TEST_F(TexturePaneTest, ScrollingStaysWithinTheLibrary) {
     ed->ScrollDown();
     ed->ScrollUp();
-    EXPECT_EQ(ed->TextureScroll, 0);  // three slots: nothing to scroll
+    EXPECT_EQ(ed->Scroll(), 0);  // three slots: nothing to scroll
 
     SetNames({"", "", "", "", "", ""});  // LibraryTop 5
     for (int i = 0; i < 4; ++i)
         ed->ScrollDown();
-    EXPECT_EQ(ed->TextureScroll, 3);
+    EXPECT_EQ(ed->Scroll(), 3);
     const int16_t back[] = {2, 1, 0, 0};
     for (int16_t b : back) {
         ed->ScrollUp();
-        EXPECT_EQ(ed->TextureScroll, b);
+        EXPECT_EQ(ed->Scroll(), b);
     }
 }
 
@@ -118,7 +118,7 @@ TEST_F(TexturePaneTest, ChangeTextureCopiesABitmapIntoDataAndFillingTheLastSlotG
     EXPECT_EQ(ed->LibraryTop(), 3);
     EXPECT_EQ(ed->TextureNames[3], "");
     EXPECT_EQ(engine.Textures.size(), 4u);
-    EXPECT_EQ(ed->TextureScroll, 0);  // the pane does not scroll by itself
+    EXPECT_EQ(ed->Scroll(), 0);  // the pane does not scroll by itself
     EXPECT_TRUE(dialogs.Messages.empty());
 
     // A bitmap already in Data/ under its own name is used where it is.
@@ -318,14 +318,14 @@ TEST_F(TexturePaneTest, AddTextureFillsTheFirstEmptySlotAndSelectsIt) {
     EXPECT_EQ(ed->CurrentTexture, 3);
     EXPECT_EQ(ed->LibraryTop(), 4);
     EXPECT_EQ(ed->TextureNames[4], "");
-    EXPECT_EQ(ed->TextureScroll, 1);
+    EXPECT_EQ(ed->Scroll(), 1);
     EXPECT_TRUE(MarkedBox(2));
 
     // A bitmap the library holds is selected where it is.
     Add(folder / "Data/a.bmp");
     EXPECT_EQ(ed->CurrentTexture, 0);
     EXPECT_EQ(ed->LibraryTop(), 4);
-    EXPECT_EQ(ed->TextureScroll, 0);
+    EXPECT_EQ(ed->Scroll(), 0);
 
     // Undo takes the grown slot back.
     ed->Undo();

@@ -229,12 +229,12 @@ std::string State(int line, frmEditor& form, ScriptWindow& window) {
              ", \"top\": " + std::to_string(r.Top) + ", \"width\": " + std::to_string(r.Width) +
              ", \"height\": " + std::to_string(r.Height) +
              ", \"offset\": " + List({int(ed.ViewOffsetH[v]), int(ed.ViewOffsetV[v])}) +
-             ", \"half_extent\": " + std::to_string(ed.ViewHalfExtent[v]) +
+             ", \"half_extent\": " + std::to_string(ed.HalfExtent(int(v))) +
              ", \"scale\": " + Number(ed.ViewScale[v]) + "}";
     }
     j += "]";
     j += ", \"current_texture\": " + std::to_string(ed.CurrentTexture);
-    j += ", \"texture_scroll\": " + std::to_string(ed.TextureScroll);
+    j += ", \"texture_scroll\": " + std::to_string(ed.Scroll());
     j += ", \"library_top\": " + std::to_string(ed.LibraryTop());
     j += ", \"num_buffers\": " + std::to_string(ed.NumBuffers);
     j += ", \"num_entities\": " + std::to_string(ed.NumEntities);
