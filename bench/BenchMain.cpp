@@ -141,109 +141,58 @@ std::string Format(std::optional<double> v, const char* format) {
     return text;
 }
 
-int Main(int argc, char** argv) {
+using Figures = std::map<std::string, Figure>;
+
+std::string PassName(int q, int idx) {
+    return "BM_GameFramePass/quads:" + std::to_string(q) + "/indexed:" + std::to_string(idx);
+}
+std::string QueryName(int q, int idx) {
+    return "BM_NearestBuffer/quads:" + std::to_string(q) + "/indexed:" + std::to_string(idx);
+}
+std::string DrawName(int q, int batched) {
+    return "BM_DrawFrame/quads:" + std::to_string(q) + "/batched:" + std::to_string(batched) +
+           "/real_time";
+}
+const char kBatched16000[] = "BM_DrawFrame/quads:16000/batched:1/real_time";
+const char kLoadMap[] = "BM_LoadMap/quads:32000";
+
+struct BenchArgs {
     std::string resultsPath, baselinePath, baselineName = "baseline", baselineReplay;
     bool replay = true, pace = true, startup = true;
-    std::vector<char*> rest = {argv[0]};
+    std::vector<char*> rest;  // for the benchmark library
+};
+
+BenchArgs ParseBenchArgs(int argc, char** argv) {
+    BenchArgs r;
+    r.rest = {argv[0]};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--results" && i + 1 < argc)
-            resultsPath = argv[++i];
+            r.resultsPath = argv[++i];
         else if (a == "--no-replay")
-            replay = false;
+            r.replay = false;
         else if (a == "--no-pace")
-            pace = false;
+            r.pace = false;
         else if (a == "--no-startup")
-            startup = false;
+            r.startup = false;
         else if (a == "--baseline" && i + 1 < argc)
-            baselinePath = argv[++i];
+            r.baselinePath = argv[++i];
         else if (a == "--baseline-name" && i + 1 < argc)
-            baselineName = argv[++i];
+            r.baselineName = argv[++i];
         else if (a == "--baseline-replay" && i + 1 < argc)
-            baselineReplay = argv[++i];
+            r.baselineReplay = argv[++i];
         else
-            rest.push_back(argv[i]);
+            r.rest.push_back(argv[i]);
     }
-    int n = int(rest.size());
-    benchmark::Initialize(&n, rest.data());
-    if (benchmark::ReportUnrecognizedArguments(n, rest.data()))
-        return 1;
-    // First, while this process is small: a child's peak counts the memory it
-    // shared with its parent until it started the other program.
-    std::optional<long> peakKb;
-    if (replay) {
-        std::string map = StressMapPath(32000);
-        std::string script = map.substr(0, map.size() - 4) + ".script";
-        peakKb = PeakMemoryOfChild({(ProgramFolder() / "vimblo").string(), "replay", map, script});
-        if (!peakKb)
-            std::fprintf(stderr, "vimblo replay of %s failed\n", map.c_str());
-    }
+    return r;
+}
 
-    // Ten seconds each, alone on the machine before the other benchmarks.
-    std::vector<PaceRun> paceRuns = {{"default pace", {}, {}},
-                                     {"uncapped (--fps 0)", {"--fps", "0"}, {}}};
-    EditorIdle editorIdle;
-    if (pace) {
-        MeasureGamePace(paceRuns, 10);
-        editorIdle = MeasureEditorIdle(10);
-    }
-
-    std::vector<StartupRun> startupRuns = {
-        {"VimbloSDK Demo.vcm, start to first frame", "VimbloSDK", {"Demo.vcm"}, "frmGame", {}},
-        {"VimbloEditorSDK, start to first paint", "VimbloEditorSDK", {}, "frmEditor", {}},
-    };
-    if (startup)
-        MeasureStartup(startupRuns, 15);
-
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const auto& m = reporter.Medians;
-    const std::map<std::string, Figure> base =
-        baselinePath.empty() ? std::map<std::string, Figure>() : ReadResults(baselinePath);
-
-    auto passName = [](int q, int idx) {
-        return "BM_GameFramePass/quads:" + std::to_string(q) + "/indexed:" + std::to_string(idx);
-    };
-    auto pass = [&](int q, int idx) { return Ns(m, passName(q, idx)); };
-    const std::string batched16000 = "BM_DrawFrame/quads:16000/batched:1/real_time";
-    const std::string loadMap = "BM_LoadMap/quads:32000";
-    auto query = [&](int q, int idx) {
-        return Ns(
-            m, "BM_NearestBuffer/quads:" + std::to_string(q) + "/indexed:" + std::to_string(idx));
-    };
-    auto draw = [&](int q, int batched) {
-        return Ns(m, "BM_DrawFrame/quads:" + std::to_string(q) +
-                         "/batched:" + std::to_string(batched) + "/real_time");
-    };
-    std::optional<double> redraw = Ns(m, "BM_RedrawAll/buffers:1000", true);
-    const std::vector<Target> targets = {
-        {"GameFrame pass, 32000 / 1000 quads (indexed)", Ratio(pass(32000, 1), pass(1000, 1)), "x",
-         1.5, true},
-        {"NearestBuffer at 32000 quads, linear / indexed", Ratio(query(32000, 0), query(32000, 1)),
-         "x", 50, false},
-        {"GameFrame pass at 32000 quads, this / " + baselineName,
-         Ratio(pass(32000, 1), Ns(base, passName(32000, 1))), "x", 0.30, true},
-        {"LoadMap Stress-32000, this / " + baselineName, Ratio(Ns(m, loadMap), Ns(base, loadMap)),
-         "x", 0.40, true},
-        // No slower: within the run-to-run spread of a few per cent.
-        {"DrawFrame batched at 16000 quads, this / " + baselineName,
-         Ratio(Ns(m, batched16000), Ns(base, batched16000)), "x", 1.05, true},
-        {"vimblo replay of the stress scripts, same bytes as " + baselineName,
-         baselineReplay.empty() ? std::nullopt
-                                : std::optional<double>(baselineReplay == "same" ? 1 : 0),
-         "", 1, false},
-        {"RedrawAll at 1000 buffers (NullDevice), CPU", Scaled(redraw, 1e6), "ms", 2, true},
-        {"vimblo replay, 10000 passes on Stress-32000, peak memory",
-         peakKb ? std::optional<double>(double(*peakKb) / 1024) : std::nullopt, "MB", 64, true},
-        {"VimbloSDK Demo.vcm under Xvfb, default pace, CPU", paceRuns[0].Cores, "cores", 1, true},
-        {"VimbloEditorSDK idle, empty level, under Xvfb, CPU", editorIdle.Cores, "cores", 0.02,
-         true},
-        // A few frames of 60 Hz.
-        {"VimbloEditorSDK, close box to the end of the process", editorIdle.QuitMs, "ms", 100,
-         true},
-    };
-
+// The medians per stress map, and the other figures, as a table.
+void PrintFigures(const Figures& m, const std::vector<PaceRun>& paceRuns,
+                  const EditorIdle& editorIdle, const std::vector<StartupRun>& startupRuns) {
+    auto pass = [&](int q, int idx) { return Ns(m, PassName(q, idx)); };
+    auto query = [&](int q, int idx) { return Ns(m, QueryName(q, idx)); };
+    auto draw = [&](int q, int batched) { return Ns(m, DrawName(q, batched)); };
     std::printf("\n%-45s %10s %10s %10s %10s\n", "median per operation, by quads", "1000", "4000",
                 "16000", "32000");
     struct Row {
@@ -290,36 +239,43 @@ int Main(int argc, char** argv) {
                 Format(editorIdle.QuitMs, "%.1f").c_str());
     for (const StartupRun& r : startupRuns)
         std::printf("%-45s %10s\n", (r.What + " (ms)").c_str(), Format(r.Ms, "%.1f").c_str());
+}
 
-    if (!base.empty()) {
-        std::printf("\n%-45s %10s %10s %10s\n", ("beside " + baselineName).c_str(),
-                    baselineName.c_str(), "this", "this/base");
-        const struct {
-            const char* What;
-            std::string Name;
-            double Scale;
-        } pairs[] = {
-            {"GameFrame pass, 1000 quads (us)", passName(1000, 1), 1e3},
-            {"GameFrame pass, 32000 quads (us)", passName(32000, 1), 1e3},
-            {"GameFrame pass, 32000 quads, linear (us)", passName(32000, 0), 1e3},
-            {"NearestBuffer, 32000 quads (ns)", "BM_NearestBuffer/quads:32000/indexed:1", 1},
-            {"LoadMap Stress-32000 (ms)", loadMap, 1e6},
-            {"DrawFrame batched, 16000 quads (ms)", batched16000, 1e6},
-            {"DrawFrame per quad, 16000 quads (ms)", "BM_DrawFrame/quads:16000/batched:0/real_time",
-             1e6},
-        };
-        for (const auto& p : pairs) {
-            std::optional<double> ours = Ns(m, p.Name), theirs = Ns(base, p.Name);
-            std::printf("%-45s %10s %10s %10s\n", p.What,
-                        Format(Scaled(theirs, p.Scale), "%.2f").c_str(),
-                        Format(Scaled(ours, p.Scale), "%.2f").c_str(),
-                        Format(Ratio(ours, theirs), "%.2f").c_str());
-        }
+// This run's figures beside the baseline's.
+void PrintBeside(const Figures& m, const Figures& base, const std::string& baselineName) {
+    std::printf("\n%-45s %10s %10s %10s\n", ("beside " + baselineName).c_str(),
+                baselineName.c_str(), "this", "this/base");
+    const struct {
+        const char* What;
+        std::string Name;
+        double Scale;
+    } pairs[] = {
+        {"GameFrame pass, 1000 quads (us)", PassName(1000, 1), 1e3},
+        {"GameFrame pass, 32000 quads (us)", PassName(32000, 1), 1e3},
+        {"GameFrame pass, 32000 quads, linear (us)", PassName(32000, 0), 1e3},
+        {"NearestBuffer, 32000 quads (ns)", "BM_NearestBuffer/quads:32000/indexed:1", 1},
+        {"LoadMap Stress-32000 (ms)", kLoadMap, 1e6},
+        {"DrawFrame batched, 16000 quads (ms)", kBatched16000, 1e6},
+        {"DrawFrame per quad, 16000 quads (ms)", "BM_DrawFrame/quads:16000/batched:0/real_time",
+         1e6},
+    };
+    for (const auto& p : pairs) {
+        std::optional<double> ours = Ns(m, p.Name), theirs = Ns(base, p.Name);
+        std::printf("%-45s %10s %10s %10s\n", p.What,
+                    Format(Scaled(theirs, p.Scale), "%.2f").c_str(),
+                    Format(Scaled(ours, p.Scale), "%.2f").c_str(),
+                    Format(Ratio(ours, theirs), "%.2f").c_str());
     }
+}
 
+// The targets' table, and the JSON of the results; whether every target is met.
+bool ReportTargets(const std::vector<Target>& targets, const Figures& m, const Figures& base,
+                   const std::string& baselineName, std::optional<long> peakKb,
+                   const std::vector<PaceRun>& paceRuns, const EditorIdle& editorIdle,
+                   const std::vector<StartupRun>& startupRuns, std::string& json) {
     std::printf("\n%-58s %10s %12s %6s\n", "target", "measured", "limit", "met");
     bool allMet = true;
-    std::string json = "{\"benchmarks\":{";
+    json = "{\"benchmarks\":{";
     bool first = true;
     for (const auto& [name, f] : m) {
         json += std::string(first ? "" : ",") + JsonString(name) +
@@ -371,14 +327,96 @@ int Main(int argc, char** argv) {
                 "}";
     }
     json += "]}\n";
-    if (!resultsPath.empty()) {
-        std::ofstream out(resultsPath, std::ios::binary);
+    return allMet;
+}
+
+int Main(int argc, char** argv) {
+    BenchArgs args = ParseBenchArgs(argc, argv);
+    std::vector<char*>& rest = args.rest;
+    int n = int(rest.size());
+    benchmark::Initialize(&n, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(n, rest.data()))
+        return 1;
+    // First, while this process is small: a child's peak counts the memory it
+    // shared with its parent until it started the other program.
+    std::optional<long> peakKb;
+    if (args.replay) {
+        std::string map = StressMapPath(32000);
+        std::string script = map.substr(0, map.size() - 4) + ".script";
+        peakKb = PeakMemoryOfChild({(ProgramFolder() / "vimblo").string(), "replay", map, script});
+        if (!peakKb)
+            std::fprintf(stderr, "vimblo replay of %s failed\n", map.c_str());
+    }
+
+    // Ten seconds each, alone on the machine before the other benchmarks.
+    std::vector<PaceRun> paceRuns = {{"default pace", {}, {}},
+                                     {"uncapped (--fps 0)", {"--fps", "0"}, {}}};
+    EditorIdle editorIdle;
+    if (args.pace) {
+        MeasureGamePace(paceRuns, 10);
+        editorIdle = MeasureEditorIdle(10);
+    }
+
+    std::vector<StartupRun> startupRuns = {
+        {"VimbloSDK Demo.vcm, start to first frame", "VimbloSDK", {"Demo.vcm"}, "frmGame", {}},
+        {"VimbloEditorSDK, start to first paint", "VimbloEditorSDK", {}, "frmEditor", {}},
+    };
+    if (args.startup)
+        MeasureStartup(startupRuns, 15);
+
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto& m = reporter.Medians;
+    const std::map<std::string, Figure> base = args.baselinePath.empty()
+                                                   ? std::map<std::string, Figure>()
+                                                   : ReadResults(args.baselinePath);
+
+    auto pass = [&](int q, int idx) { return Ns(m, PassName(q, idx)); };
+    auto query = [&](int q, int idx) { return Ns(m, QueryName(q, idx)); };
+    const std::string batched16000 = kBatched16000, loadMap = kLoadMap;
+    std::optional<double> redraw = Ns(m, "BM_RedrawAll/buffers:1000", true);
+    const std::vector<Target> targets = {
+        {"GameFrame pass, 32000 / 1000 quads (indexed)", Ratio(pass(32000, 1), pass(1000, 1)), "x",
+         1.5, true},
+        {"NearestBuffer at 32000 quads, linear / indexed", Ratio(query(32000, 0), query(32000, 1)),
+         "x", 50, false},
+        {"GameFrame pass at 32000 quads, this / " + args.baselineName,
+         Ratio(pass(32000, 1), Ns(base, PassName(32000, 1))), "x", 0.30, true},
+        {"LoadMap Stress-32000, this / " + args.baselineName,
+         Ratio(Ns(m, loadMap), Ns(base, loadMap)), "x", 0.40, true},
+        // No slower: within the run-to-run spread of a few per cent.
+        {"DrawFrame batched at 16000 quads, this / " + args.baselineName,
+         Ratio(Ns(m, batched16000), Ns(base, batched16000)), "x", 1.05, true},
+        {"vimblo replay of the stress scripts, same bytes as " + args.baselineName,
+         args.baselineReplay.empty() ? std::nullopt
+                                     : std::optional<double>(args.baselineReplay == "same" ? 1 : 0),
+         "", 1, false},
+        {"RedrawAll at 1000 buffers (NullDevice), CPU", Scaled(redraw, 1e6), "ms", 2, true},
+        {"vimblo replay, 10000 passes on Stress-32000, peak memory",
+         peakKb ? std::optional<double>(double(*peakKb) / 1024) : std::nullopt, "MB", 64, true},
+        {"VimbloSDK Demo.vcm under Xvfb, default pace, CPU", paceRuns[0].Cores, "cores", 1, true},
+        {"VimbloEditorSDK idle, empty level, under Xvfb, CPU", editorIdle.Cores, "cores", 0.02,
+         true},
+        // A few frames of 60 Hz.
+        {"VimbloEditorSDK, close box to the end of the process", editorIdle.QuitMs, "ms", 100,
+         true},
+    };
+
+    PrintFigures(m, paceRuns, editorIdle, startupRuns);
+    if (!base.empty())
+        PrintBeside(m, base, args.baselineName);
+    std::string json;
+    const bool allMet = ReportTargets(targets, m, base, args.baselineName, peakKb, paceRuns,
+                                      editorIdle, startupRuns, json);
+    if (!args.resultsPath.empty()) {
+        std::ofstream out(args.resultsPath, std::ios::binary);
         out << json;
         if (!out) {
-            std::fprintf(stderr, "could not write %s\n", resultsPath.c_str());
+            std::fprintf(stderr, "could not write %s\n", args.resultsPath.c_str());
             return 1;
         }
-        std::printf("\nresults: %s\n", resultsPath.c_str());
+        std::printf("\nresults: %s\n", args.resultsPath.c_str());
     }
     return allMet ? 0 : 2;
 }

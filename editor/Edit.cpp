@@ -153,11 +153,7 @@ void Editor::DuplicateSelected() {
     if (SelectedIndex > NumBuffers)
         return;
     // A new slot as Add Buffer finds one: the first free one, else the next.
-    int16_t slot = 0;
-    for (int16_t i = 1; i <= NumBuffers && slot == 0; ++i) {
-        if (Buffers[size_t(i)].InUse == 0)
-            slot = i;
-    }
+    int16_t slot = FreeBufferSlot();
     if (slot == 0 && NumBuffers >= kEditorSlots) {
         Tell("All " + std::to_string(kEditorSlots) + " buffers are in use");
         return;

@@ -50,11 +50,7 @@ void Editor::NewLevel() {
 
 void Editor::AddBuffer() {
     // A full table refuses the command before anything changes.
-    int16_t free = 0;
-    for (int16_t i = 1; i <= NumBuffers && free == 0; ++i) {
-        if (Buffers[size_t(i)].InUse == 0)
-            free = i;
-    }
+    int16_t free = FreeBufferSlot();
     if (free == 0 && NumBuffers >= kEditorSlots) {
         lblPos = "All " + std::to_string(kEditorSlots) + " buffers are in use";
         return;
@@ -65,6 +61,14 @@ void Editor::AddBuffer() {
         free = NumBuffers;
     }
     SetUpNewBuffer(free);
+}
+
+int16_t Editor::FreeBufferSlot() const {
+    for (int16_t i = 1; i <= NumBuffers; ++i) {
+        if (Buffers[size_t(i)].InUse == 0)
+            return i;
+    }
+    return 0;
 }
 
 void Editor::SetUpNewBuffer(int16_t slot) {

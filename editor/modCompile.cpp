@@ -205,13 +205,7 @@ std::string MapCompiler::Warn(const CompiledMap& out, const std::string& path) c
                 "): the game will not load this map until " + until + " one that does");
         }
     }
-    std::vector<std::string> rest = TextureIndexProblems(out, path);
-    for (const std::string& p : EntityValueProblems(out, path))
-        rest.push_back(p);
-    std::string table = EntityTableProblem(out, path);
-    if (!table.empty())
-        rest.push_back(table);
-    for (const std::string& p : rest)
+    for (const std::string& p : MapByteProblems(out, path))
         add("the game will not load this map: " + p);
     return lines;
 }

@@ -131,6 +131,9 @@ class Editor {
     void NewLevel();
     void AddBuffer();
     void SetUpNewBuffer(int16_t slot);
+    // The first buffer slot 1..NumBuffers not in use; 0 when there is none
+    // (a new buffer then takes slot NumBuffers + 1, while there is room).
+    int16_t FreeBufferSlot() const;
     void UpdateBufferCentre(int16_t slot);
     void ApplyCurrentTexture();
 

@@ -84,21 +84,6 @@ class MemoryFiles : public Assimp::IOSystem {
 
 // [SECTION] Writing
 
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool EndsWith(const std::string& s, const std::string& end) {
-    return s.size() >= end.size() && Lower(s.substr(s.size() - end.size())) == end;
-}
-
 // A name made of letters, digits, '.', '-' and '_' only: it is then its own
 // URI and a file name everywhere.
 std::string PlainName(const std::string& name) {
@@ -326,8 +311,8 @@ bool IsOneOf(const std::string& file, const std::vector<std::string>& files) {
 
 void WriteGltf(const std::string& path, const GltfScene& scene,
                const std::vector<std::string>& inputs) {
-    bool binary = EndsWith(path, ".glb");
-    if (!binary && !EndsWith(path, ".gltf"))
+    bool binary = HasExtension(path, ".glb");
+    if (!binary && !HasExtension(path, ".gltf"))
         throw VimbloError(path + ": the file name must end in .glb or .gltf");
     for (const GltfMaterial& m : scene.Materials) {
         if (m.ImageIndex >= scene.Images.size())

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -21,20 +22,6 @@ namespace {
 
 std::string SysError(const std::string& path, const std::string& what) {
     return path + ": " + what + ": " + std::strerror(errno);
-}
-
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 const char* KindOf(mode_t mode) {
@@ -117,6 +104,36 @@ bool NameUnnamed(int fd, const std::string& tmp) {
 }
 
 }  // namespace
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string StemOf(const std::string& name) {
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+bool HasExtension(const std::string& path, const std::string& ext) {
+    if (path.size() <= ext.size())
+        return false;
+    for (size_t i = 0; i < ext.size(); ++i) {
+        const char c = path[path.size() - ext.size() + i];
+        if (char(std::tolower(static_cast<unsigned char>(c))) != ext[i])
+            return false;
+    }
+    return true;
+}
 
 std::string ProgramFolder() {
     char buf[4096];

@@ -12,6 +12,15 @@ namespace vimblo {
 // Editor.cfg and the demo maps are beside the programs.
 std::string ProgramFolder();
 
+// Path names, by their last '/': the folder ("." for none, "/" for the
+// root), the name in it, a name without its last extension (a name that
+// only begins with a dot keeps it), and whether a path ends in `ext`
+// (".glb", in lower case) in any case after at least one more character.
+std::string FolderOf(const std::string& path);
+std::string BaseOf(const std::string& path);
+std::string StemOf(const std::string& name);
+bool HasExtension(const std::string& path, const std::string& ext);
+
 // The whole file; a missing or unreadable file is an error naming it. Only a
 // regular file is read: a FIFO, a device or a folder is refused at once,
 // without waiting for a writer.

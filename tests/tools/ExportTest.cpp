@@ -337,7 +337,9 @@ TEST(ExportRefuses, BadArgumentsWithAUsageLine) {
         {Quote(map), "usage: vimblo export"},
         {Quote(map) + " " + Quote(dir / "out.obj"),
          "out.obj: the output must end in .glb or .gltf"},
-        {Quote(map) + " " + Quote(dir / "out.glb") + " --data", "usage: vimblo export"},
+        {Quote(map) + " " + Quote(dir / "out.glb") + " --data", "--data needs a value: --data DIR"},
+        {Quote(map) + " " + Quote(dir / "out.glb") + " --size 2",
+         "unknown option \"--size\"; usage: vimblo export"},
         {Quote(dir / "none.vcm") + " " + Quote(dir / "out.glb"), "none.vcm"},
         {Quote(map) + " " + Quote(dir / "no/such/folder/out.glb") + " --data " +
              Quote(dir / "Data"),

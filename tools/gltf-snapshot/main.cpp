@@ -58,58 +58,56 @@ uint32_t Srgb(float linear) {
     return uint32_t(std::lround(s * 255));
 }
 
-int Run(int argc, char** argv) {
+struct SnapshotArgs {
     std::string in, out;
     CameraRecord camera;
-    bool haveCamera = false;
     int width = 800, height = 600;
+};
+
+SnapshotArgs ParseArgs(int argc, char** argv) {
+    SnapshotArgs r;
+    bool haveCamera = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool value = i + 1 < argc;
         if (a == "--camera" && value) {
             std::vector<float> v = Numbers(argv[++i], ',', 5);
-            camera.X = v[0];
-            camera.Y = v[1];
-            camera.Z = v[2];
-            camera.Yaw = v[3];
-            camera.Pitch = v[4];
+            r.camera.X = v[0];
+            r.camera.Y = v[1];
+            r.camera.Z = v[2];
+            r.camera.Yaw = v[3];
+            r.camera.Pitch = v[4];
             haveCamera = true;
         } else if (a == "--out" && value) {
-            out = argv[++i];
+            r.out = argv[++i];
         } else if (a == "--size" && value) {
             std::vector<float> v = Numbers(argv[++i], 'x', 2);
-            width = int(v[0]);
-            height = int(v[1]);
-            if (width < 1 || height < 1 || width > 4096 || height > 4096)
+            r.width = int(v[0]);
+            r.height = int(v[1]);
+            if (r.width < 1 || r.height < 1 || r.width > 4096 || r.height > 4096)
                 throw VimbloError("bad size");
-        } else if (in.empty() && !a.empty() && a[0] != '-') {
-            in = a;
+        } else if (r.in.empty() && !a.empty() && a[0] != '-') {
+            r.in = a;
         } else {
             throw VimbloError(kUsage);
         }
     }
-    if (in.empty() || out.empty() || !haveCamera)
+    if (r.in.empty() || r.out.empty() || !haveCamera)
         throw VimbloError(kUsage);
-    DirectionFromAngles(camera);
-    const GltfScene scene = ReadGltf(in);
+    return r;
+}
 
-    GlWindow window("gltf-snapshot", width, height, true);
-    GlDevice device;
-    Vimblo3D engine;
-    engine.device = &device;
-    engine.ScreenWidth = int16_t(width);
-    engine.ScreenHeight = int16_t(height);
-    engine.InitDevice(&window, 1);
+// A vertex buffer drawn with one texture and one ambient colour.
+struct Batch {
+    VertexBufferHandle buffer;
+    uint32_t triangles;
+    TextureHandle texture;
+    uint32_t ambient;
+};
 
-    std::vector<TextureHandle> textures;
-    for (const GltfImage& image : scene.Images)
-        textures.push_back(device.CreateTexture(image.Pixels));
-    struct Batch {
-        VertexBufferHandle buffer;
-        uint32_t triangles;
-        TextureHandle texture;
-        uint32_t ambient;
-    };
+// The scene's primitives, each with its material's texture and colour.
+std::vector<Batch> PrimitiveBatches(const GltfScene& scene, GlDevice& device,
+                                    const std::vector<TextureHandle>& textures) {
     std::vector<Batch> batches;
     for (const GltfPrimitive& p : scene.Primitives) {
         std::vector<BufferVertex> vertices;
@@ -136,8 +134,12 @@ int Run(int argc, char** argv) {
         batches.push_back(b);
     }
 
-    // Each node as a marker: a post 2 m high and an arrow on the ground along
-    // its +Z, green for the player start, red for enemies, yellow otherwise.
+    return batches;
+}
+
+// Each node as a marker: a post 2 m high and an arrow on the ground along
+// its +Z, green for the player start, red for enemies, yellow otherwise.
+void AddNodeMarkers(const GltfScene& scene, GlDevice& device, std::vector<Batch>& batches) {
     for (const GltfNode& n : scene.Nodes) {
         const double a = double(n.TurnDegrees) * std::numbers::pi / 180.0;
         const float fx = float(std::sin(a)), fz = float(std::cos(a));
@@ -162,6 +164,29 @@ int Run(int argc, char** argv) {
                                                           : 0x00FFFF00;
         batches.push_back(Batch{vb, 3, 0, colour});
     }
+}
+
+int Run(int argc, char** argv) {
+    const SnapshotArgs args = ParseArgs(argc, argv);
+    const std::string& out = args.out;
+    const int width = args.width, height = args.height;
+    CameraRecord camera = args.camera;
+    DirectionFromAngles(camera);
+    const GltfScene scene = ReadGltf(args.in);
+
+    GlWindow window("gltf-snapshot", width, height, true);
+    GlDevice device;
+    Vimblo3D engine;
+    engine.device = &device;
+    engine.ScreenWidth = int16_t(width);
+    engine.ScreenHeight = int16_t(height);
+    engine.InitDevice(&window, 1);
+
+    std::vector<TextureHandle> textures;
+    for (const GltfImage& image : scene.Images)
+        textures.push_back(device.CreateTexture(image.Pixels));
+    std::vector<Batch> batches = PrimitiveBatches(scene, device, textures);
+    AddNodeMarkers(scene, device, batches);
 
     device.EndScene();
     device.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x000000FF, 1.0f, 0);

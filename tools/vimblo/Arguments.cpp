@@ -34,12 +34,7 @@ std::string EditorMapMessage(const std::string& path) {
 }
 
 bool HasEditorMapExtension(const std::string& path) {
-    if (path.size() < 4)
-        return false;
-    std::string tail = path.substr(path.size() - 4);
-    for (char& c : tail)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".vem";
+    return HasExtension(path, ".vem");
 }
 
 void RefuseEditorMap(const std::string& path) {

@@ -27,6 +27,7 @@ constexpr const char* kReplayUsage = "vimblo replay MAP.vcm SCRIPT";
 constexpr const char* kCompileUsage = "vimblo compile IN.vem OUT.vcm [--library Editor.cfg]";
 constexpr const char* kRenderUsage =
     "vimblo render MAP.vcm [--camera X,Y,Z,YAW,PITCH] --out FILE.png [--size WxH]";
+constexpr const char* kExportUsage = "vimblo export MAP.vcm OUT.glb|OUT.gltf [--data DIR]";
 constexpr const char* kWebUsage = "vimblo web MAP.vcm SITE/ [--data DIR]";
 constexpr const char* kEditUsage =
     "vimblo edit [IN.vem] SCRIPT [--library Editor.cfg] [--data DIR] [--out OUT.vem]";

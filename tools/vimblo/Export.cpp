@@ -27,35 +27,11 @@ namespace vimblo {
 
 namespace {
 
-const char kUsage[] = "usage: vimblo export MAP.vcm OUT.glb|OUT.gltf [--data DIR]";
-
-bool HasExtension(const std::string& path, const char* ext) {
-    size_t n = std::char_traits<char>::length(ext);
-    if (path.size() <= n)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        char c = char(std::tolower(static_cast<unsigned char>(path[path.size() - n + i])));
-        if (c != ext[i])
-            return false;
-    }
-    return true;
-}
-
-std::string BaseName(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return path.substr(slash == std::string::npos ? 0 : slash + 1);
-}
-
-std::string Stem(const std::string& name) {
-    size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
 // A texture's PNG beside a .gltf: its name's stem in plain characters, made
 // unique among the level's images.
 std::string PngName(const std::string& textureName, std::set<std::string>& taken) {
     std::string stem;
-    for (char c : Stem(textureName)) {
+    for (char c : StemOf(textureName)) {
         bool plain = (std::isalnum(static_cast<unsigned char>(c)) && (unsigned char)c < 128) ||
                      c == '-' || c == '_' || c == '.';
         stem += plain ? c : '_';
@@ -98,18 +74,19 @@ struct ExportArgs {
 ExportArgs ParseArgs(const Args& args) {
     ExportArgs r;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--data" && i + 1 < args.size()) {
-            r.data = args[++i];
-        } else if (!args[i].empty() && args[i].rfind("--", 0) != 0 && r.map.empty()) {
+        const bool plain = !args[i].empty() && args[i][0] != '-';
+        if (args[i] == "--data") {
+            r.data = OptionValue(args, i, "DIR");
+        } else if (plain && r.map.empty()) {
             r.map = args[i];
-        } else if (!args[i].empty() && args[i].rfind("--", 0) != 0 && r.out.empty()) {
+        } else if (plain && r.out.empty()) {
             r.out = args[i];
         } else {
-            throw VimbloError(kUsage);
+            throw VimbloError(UnexpectedArgument(args[i], kExportUsage));
         }
     }
     if (r.map.empty() || r.out.empty())
-        throw VimbloError(kUsage);
+        throw VimbloError(UsageError(kExportUsage));
     if (!HasExtension(r.out, ".glb") && !HasExtension(r.out, ".gltf"))
         throw VimbloError(r.out + ": the output must end in .glb or .gltf");
     // Named before a .gltf's side files would be.
@@ -120,36 +97,10 @@ ExportArgs ParseArgs(const Args& args) {
     return r;
 }
 
-}  // namespace
-
-int ExportCommand(const Args& args) {
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::printf(
-            "%s\n"
-            "  writes the compiled map as glTF 2.0: .glb with its images embedded,\n"
-            "  .gltf with NAME.bin and the images as PNG files beside it;\n"
-            "  textures are read from DIR (default: Data/ beside the program)\n",
-            kUsage);
-        return 0;
-    }
-    ExportArgs r = ParseArgs(args);
-
-    // The map is read once: the game's start-up and the export work on the same
-    // bytes, whatever happens to the file meanwhile.
-    if (HasEditorMapExtension(r.map))
-        throw VimbloError(EditorMapMessage(r.map));
-    const std::vector<uint8_t> bytes = ReadWholeFile(r.map);
-    RefuseEditorMap(r.map, bytes);
-    const CompiledMap map = ParseCompiledMap(bytes.data(), bytes.size(), r.map);
-    // The game's own start-up refuses what the game refuses, with its message,
-    // and places the player and the enemy.
-    HeadlessGame game;
-    game.Start(r.map, map);
-    // Nothing the export reads is written over.
-    std::vector<std::string> inputs = {r.map};
-
-    GltfScene scene;
-    scene.Name = Stem(BaseName(r.map));
+// The images and materials: one of each per texture of the map, read from
+// the data folder (each bitmap becomes one of the export's inputs).
+void AddMaterials(const CompiledMap& map, const ExportArgs& r, GltfScene& scene,
+                  std::vector<std::string>& inputs) {
     std::set<std::string> taken;
     const uint32_t ambient = map.Header.Ambient;
     const std::array<float, 4> colour{Linear(ambient >> 16), Linear(ambient >> 8), Linear(ambient),
@@ -175,7 +126,10 @@ int ExportCommand(const Args& args) {
         m.BaseColor = colour;
         scene.Materials.push_back(m);
     }
+}
 
+// The quads, one primitive per texture in the order of the quads.
+void AddPrimitives(const CompiledMap& map, const ExportArgs& r, GltfScene& scene) {
     // glTF holds finite numbers only: a quad that the file cannot hold as it is
     // refuses the export (leaving it out would export another level).
     std::vector<GltfPrimitive> byTexture(map.TextureNames.size());
@@ -205,7 +159,10 @@ int ExportCommand(const Args& args) {
         byTexture[t].Material = t;
         scene.Primitives.push_back(std::move(byTexture[t]));
     }
+}
 
+// The entries the game plays, as nodes.
+void AddNodes(const HeadlessGame& game, const ExportArgs& r, GltfScene& scene) {
     const std::vector<EntityRecord>& entities = game.Play.Entity.Entities;
     for (size_t i = 1; i <= size_t(game.Engine.Scene.EntityCount); ++i) {
         const EntityRecord& e = entities[i];
@@ -232,6 +189,32 @@ int ExportCommand(const Args& args) {
         }
         scene.Nodes.push_back(node);
     }
+}
+
+}  // namespace
+
+int ExportCommand(const Args& args) {
+    ExportArgs r = ParseArgs(args);
+
+    // The map is read once: the game's start-up and the export work on the same
+    // bytes, whatever happens to the file meanwhile.
+    if (HasEditorMapExtension(r.map))
+        throw VimbloError(EditorMapMessage(r.map));
+    const std::vector<uint8_t> bytes = ReadWholeFile(r.map);
+    RefuseEditorMap(r.map, bytes);
+    const CompiledMap map = ParseCompiledMap(bytes.data(), bytes.size(), r.map);
+    // The game's own start-up refuses what the game refuses, with its message,
+    // and places the player and the enemy.
+    HeadlessGame game;
+    game.Start(r.map, map);
+    // Nothing the export reads is written over.
+    std::vector<std::string> inputs = {r.map};
+
+    GltfScene scene;
+    scene.Name = StemOf(BaseOf(r.map));
+    AddMaterials(map, r, scene, inputs);
+    AddPrimitives(map, r, scene);
+    AddNodes(game, r, scene);
 
     WriteGltf(r.out, scene, inputs);
     std::printf("%s: %zu quads, %zu textures, %zu nodes\n", r.out.c_str(), map.Buffers.size() - 1,

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "records/Error.h"
+#include "records/FileIO.h"
 #include "records/MapFiles.h"
 #include "tools/vimblo/Commands.h"
 #include "tools/vimblo/Json.h"
@@ -10,17 +11,6 @@
 namespace vimblo {
 
 namespace {
-
-bool EndsWith(const std::string& s, const std::string& tail) {
-    if (s.size() < tail.size())
-        return false;
-    for (size_t i = 0; i < tail.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i]) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The header's fields as stored. TextureCount holds the highest index of the
 // texture table (one less than the number of names), and is named so.
@@ -51,7 +41,7 @@ int InfoCommand(const Args& args) {
                                        : UnexpectedArgument(args[1], kInfoUsage));
     const std::string& path = args[0];
     std::string json;
-    if (EndsWith(path, ".vcm")) {
+    if (HasExtension(path, ".vcm")) {
         CompiledMap m = ReadCompiledMap(path);
         int actors = 0, projectiles = 0, other = 0;
         for (size_t i = 1; i < m.Entities.size(); ++i) {
@@ -71,7 +61,7 @@ int InfoCommand(const Args& args) {
                ",\"other_entities\":" + std::to_string(other) +
                ",\"texture_count\":" + std::to_string(m.TextureNames.size()) +
                ",\"textures\":" + NamesJson(m.TextureNames) + "}";
-    } else if (EndsWith(path, ".vem")) {
+    } else if (HasExtension(path, ".vem")) {
         EditorMap m = ReadEditorMap(path);
         int inUse = 0;
         for (int i = 0; i < m.Header.BufferCount && i < kEditorSlots; ++i) {
@@ -82,7 +72,7 @@ int InfoCommand(const Args& args) {
                ",\"buffers\":" + std::to_string(m.Header.BufferCount) +
                ",\"buffers_in_use\":" + std::to_string(inUse) +
                ",\"entities\":" + std::to_string(m.Header.EntityCount) + "}";
-    } else if (EndsWith(path, ".cfg")) {
+    } else if (HasExtension(path, ".cfg")) {
         TextureLibrary lib = ReadTextureLibrary(path);
         json = "{\"type\":\"texture library\",\"library_top\":" + std::to_string(lib.LibraryTop()) +
                ",\"names\":" + NamesJson(lib.Names) + "}";

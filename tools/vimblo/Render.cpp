@@ -55,15 +55,6 @@ std::vector<double> ParseNumbers(const std::string& text, char sep, size_t count
     return out;
 }
 
-bool EndsWithPng(const std::string& path) {
-    if (path.size() < 4)
-        return false;
-    std::string tail = path.substr(path.size() - 4);
-    for (char& c : tail)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".png";
-}
-
 struct RenderArgs {
     std::string map, out;
     CameraRecord camera;
@@ -86,7 +77,7 @@ RenderArgs ParseArgs(const Args& args) {
             r.haveCamera = true;
         } else if (a == "--out") {
             r.out = OptionValue(args, i, "FILE.png");
-            if (!EndsWithPng(r.out)) {
+            if (!HasExtension(r.out, ".png")) {
                 throw VimbloError("--out FILE.png: got " + Quote(r.out) +
                                   " (render writes PNG files only)");
             }

@@ -35,6 +35,12 @@ std::string Point(const CameraRecord& p) {
     return buf;
 }
 
+std::string Number(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", double(v));
+    return buf;
+}
+
 // The player's start, where the game's start-up puts it: a free stored entry
 // with what it holds, else a new entry at the origin.
 CameraRecord PlayerStart(const CompiledMap& map) {
@@ -74,8 +80,9 @@ std::vector<std::string> PlayerStartWarnings(const CompiledMap& map, const std::
     const NearestQuad inside = collide.NearestBuffer(head);
     if (inside.Quad != 0 && inside.Distance <= Collision::kContactDistance) {
         warnings.push_back("warning: " + file + ": the player starts at " + Point(start) +
-                           " inside quad " + std::to_string(inside.Quad) +
-                           " (it lies within 1.5 of the first probe point): it cannot move");
+                           " inside quad " + std::to_string(inside.Quad) + " (it lies within " +
+                           Number(Collision::kContactDistance) +
+                           " of the first probe point): it cannot move");
         return warnings;
     }
 
@@ -86,7 +93,8 @@ std::vector<std::string> PlayerStartWarnings(const CompiledMap& map, const std::
         QuadTest t = PrepareQuad(map.Buffers[i]);
         if (t.Face.Z == 0 || t.LengthSquared == 0)
             continue;
-        double z = -(t.Face.X * start.X + t.Face.Y * start.Y + t.Face.Offset) / t.Face.Z;
+        double z =
+            -(t.Face.X * double(start.X) + t.Face.Y * double(start.Y) + t.Face.Offset) / t.Face.Z;
         if (!(z >= double(head.Z)) || !std::isfinite(z))
             continue;
         ground = Collision::PointOverQuad(Vector3{start.X, start.Y, float(z)}, t).has_value();

@@ -58,7 +58,7 @@ const Command kCommands[] = {
      "is the editor's position label after a key in its preview (over a view the\n"
      "label shows the grid cursor, in the editor frame).\n",
      vimblo::RenderCommand},
-    {"export", "vimblo export MAP.vcm OUT.glb|OUT.gltf [--data DIR]",
+    {"export", vimblo::kExportUsage,
      "Writes the compiled map as glTF 2.0: .glb with its images embedded, .gltf with\n"
      "NAME.bin and the images as PNG files beside it.\n"
      "  --data DIR   the folder the textures are read from (default: Data/ beside vimblo)\n",
