@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps deps-web configure build run test bench bench-web fuzz test-sanitize format clean package web
+.PHONY: all deps deps-web configure build run test bench bench-web fuzz test-sanitize test-clang format clean package web
 
 all: build
 
@@ -13,8 +13,12 @@ all: build
 # other leaves the tests out when it is missing.
 DEPS = build
 REQUIRE_TESTS = OFF
-test test-sanitize: DEPS = test
+test test-sanitize test-clang: DEPS = test
 test test-sanitize: REQUIRE_TESTS = ON
+# Warnings fail the developers' builds (make test and its parts), never a
+# user's make: a newer compiler's new warning must not stop it.
+WERROR = OFF
+test test-sanitize test-clang: WERROR = ON
 package: DEPS = package
 bench bench-web: DEPS = bench
 fuzz: DEPS = fuzz
@@ -27,7 +31,8 @@ deps-web:
 	@./scripts/install-deps web
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DVIMBLO_REQUIRE_TESTS=$(REQUIRE_TESTS) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DVIMBLO_REQUIRE_TESTS=$(REQUIRE_TESTS) -DVIMBLO_WERROR=$(WERROR) \
+		$(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -59,12 +64,14 @@ web: deps-web $(BUILD)-web/Makefile
 # plays it in Debian's chromium through puppeteer-core). Then the include
 # arrows and the formatting are checked. Window tests start
 # their own Xvfb (scripts/with-xvfb); render tests use SDL's offscreen driver.
-# Then the same tests, less the window ones, under the sanitizers.
+# Then the same tests, less the window ones, under the sanitizers; last, the
+# kit built with clang, whose warnings differ from GCC's.
 test: build web
 	@./scripts/check-layers
 	@./scripts/check-format
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-sanitize
+	@$(MAKE) --no-print-directory test-clang
 
 # Unit and replay tests under AddressSanitizer and UndefinedBehaviorSanitizer:
 # only the test programs and what they run are built; tests labelled window
@@ -73,9 +80,16 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks
 	LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 test-sanitize: deps
-	@cmake -S . -B $(BUILD)-sanitize -DVIMBLO_REQUIRE_TESTS=ON -DVIMBLO_SANITIZE=ON -DVIMBLO_WINDOW_TESTS=OFF >/dev/null
+	@cmake -S . -B $(BUILD)-sanitize -DVIMBLO_REQUIRE_TESTS=ON -DVIMBLO_SANITIZE=ON -DVIMBLO_WINDOW_TESTS=OFF \
+		-DVIMBLO_WERROR=ON >/dev/null
 	@cmake --build $(BUILD)-sanitize --target test_programs -j $(JOBS)
 	cd $(BUILD)-sanitize && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) -LE window
+
+# The programs and the tool built with clang, warnings as errors; the tests
+# are GCC's (their programs are the same code).
+test-clang: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-clang -DVIMBLO_TESTS=OFF -DVIMBLO_WERROR=ON >/dev/null
+	@cmake --build $(BUILD)-clang -j $(JOBS)
 
 # Every fuzz target for FUZZ_SECONDS each, in a clang build of its own; seeds
 # come from the records writers and from $(BUILD)/bin when it has been built.
@@ -108,4 +122,4 @@ format:
 	@find records engine platform game editor tools tests bench fuzz web \( -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-web
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-web $(BUILD)-clang

@@ -26,11 +26,12 @@ bool OverQuadXY(const BufferRecord& b, float x, float y) {
         const Vector3& c = b.Vertex[size_t((k + 1) % 4)];
         const double ax = a.X, ay = a.Y, cx = c.X, cy = c.Y;
         const double cross = (cx - ax) * (double(y) - ay) - (cy - ay) * (double(x) - ax);
-        const bool between = std::min(ax, cx) <= x && x <= std::max(ax, cx) &&
-                             std::min(ay, cy) <= y && y <= std::max(ay, cy);
+        const bool between = std::min(ax, cx) <= double(x) && double(x) <= std::max(ax, cx) &&
+                             std::min(ay, cy) <= double(y) && double(y) <= std::max(ay, cy);
         if (cross == 0.0 && between)
             return true;
-        if ((ay > y) != (cy > y) && x < (cx - ax) * (double(y) - ay) / (cy - ay) + ax)
+        if ((ay > double(y)) != (cy > double(y)) &&
+            double(x) < (cx - ax) * (double(y) - ay) / (cy - ay) + ax)
             inside = !inside;
     }
     return inside;
@@ -45,12 +46,12 @@ bool QuadHeightAt(const BufferRecord& b, float x, float y, double& z) {
     for (int k = 0; k < 4; ++k) {
         const Vector3& a = b.Vertex[size_t(k)];
         const Vector3& c = b.Vertex[size_t((k + 1) % 4)];
-        nx += (double(a.Y) - c.Y) * (double(a.Z) + c.Z);
-        ny += (double(a.Z) - c.Z) * (double(a.X) + c.X);
-        nz += (double(a.X) - c.X) * (double(a.Y) + c.Y);
-        mx += a.X / 4.0;
-        my += a.Y / 4.0;
-        mz += a.Z / 4.0;
+        nx += (double(a.Y) - double(c.Y)) * (double(a.Z) + double(c.Z));
+        ny += (double(a.Z) - double(c.Z)) * (double(a.X) + double(c.X));
+        nz += (double(a.X) - double(c.X)) * (double(a.Y) + double(c.Y));
+        mx += double(a.X) / 4.0;
+        my += double(a.Y) / 4.0;
+        mz += double(a.Z) / 4.0;
         lo = std::min(lo, double(a.Z));
         hi = std::max(hi, double(a.Z));
     }

@@ -411,8 +411,12 @@ void Editor::FitLevel() {
         scale = std::clamp(scale, kMinViewScale, kMaxViewScale);
         const double half = 10;
         int16_t oh = 0, ou = 0;
-        if (!TryCInt(double(w) / (2.0 * scale) - half - (double(lo[0]) + hi[0]) / 2.0, oh) ||
-            !TryCInt(double(hgt) / (2.0 * scale) - half - (double(lo[1]) + hi[1]) / 2.0, ou))
+        if (!TryCInt(
+                double(w) / (2.0 * double(scale)) - half - (double(lo[0]) + double(hi[0])) / 2.0,
+                oh) ||
+            !TryCInt(
+                double(hgt) / (2.0 * double(scale)) - half - (double(lo[1]) + double(hi[1])) / 2.0,
+                ou))
             continue;
         ViewZoom[s] = scale;
         ViewOffsetH[s] = oh;

@@ -28,7 +28,7 @@ CompiledMap StressMap(int quads) {
     // time in five), so a square of this width holds about the count.
     const int width = std::max(1, int(std::ceil(std::sqrt(quads / 1.4))));
     const int rows = (int(std::ceil(quads / 1.4)) + width - 1) / width;
-    const float x0 = -width * kTile / 2, y0 = -rows * kTile / 2;
+    const float x0 = float(-width) * kTile / 2, y0 = float(-rows) * kTile / 2;
 
     std::vector<BufferRecord> buffers;
     buffers.reserve(size_t(quads));
@@ -47,7 +47,7 @@ CompiledMap StressMap(int quads) {
     };
     for (int t = 0; int(buffers.size()) < quads; ++t) {
         const int i = t % width, j = t / width;
-        const float x = x0 + i * kTile, y = y0 + j * kTile;
+        const float x = x0 + float(i) * kTile, y = y0 + float(j) * kTile;
         add(FloorQuad(x, x + kTile, y, y + kTile, rng.Below(8) == 0 ? kRaisedZ : kFloorZ, 0));
         if (rng.Below(5) == 0)
             add(WallQuad(x, y, x + kTile, y, kWallTop, kFloorZ, 0));
