@@ -9,10 +9,8 @@
 namespace vimblo {
 
 Editor::Editor(Vimblo3D& engine) : Engine(engine) {
-    // The start-up values: white ambient light, the camera one unit above the
-    // floor plane, and a library of three empty slots until one is set.
-    Header.Ambient = 0x00FFFFFF;
-    PreviewCamera.Z = -1.0f;
+    // A library of three empty slots until one is set.
+    SetStartValues();
     SetLibrary(TextureLibrary{});
     // The texture boxes draw their marker with the pen width set at resize.
     for (DisplayList& box : picTextury)
@@ -22,7 +20,10 @@ Editor::Editor(Vimblo3D& engine) : Engine(engine) {
 
 Editor::~Editor() = default;
 
-void Editor::NewLevel() {
+void Editor::SetStartValues() {
+    // No buffers or entities, white ambient light, nothing selected, the
+    // views unzoomed about the origin, the preview camera one unit above the
+    // floor plane.
     Buffers.fill(BufferRecord{});
     NumBuffers = 0;
     Entities.fill(EntityRecord{});
@@ -43,6 +44,10 @@ void Editor::NewLevel() {
     PreviewCamera = CameraRecord{};
     PreviewCamera.Z = -1.0f;
     TextureScroll = 0;
+}
+
+void Editor::NewLevel() {
+    SetStartValues();
     NakresliTextury();
     RedrawAll();
     ResetHistory();

@@ -134,6 +134,9 @@ class Editor {
     // The first buffer slot 1..NumBuffers not in use; 0 when there is none
     // (a new buffer then takes slot NumBuffers + 1, while there is room).
     int16_t FreeBufferSlot() const;
+    // The level and view state that a new editor and File > New begin with
+    // (File > New then redraws and clears the history).
+    void SetStartValues();
     void UpdateBufferCentre(int16_t slot);
     void ApplyCurrentTexture();
 
