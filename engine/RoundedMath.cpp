@@ -214,15 +214,8 @@ DD CosSmall(DD r) {
     return Series(0, Multiply(r, r));
 }
 
-}  // namespace
-
-double RoundedSin(double x) {
-    if (!std::isfinite(x))
-        return x - x;
+double SeriesSin(double x) {
     const double a = std::fabs(x);
-    // Below 2^-26, x^3/6 is under a quarter of x's ulp: sin x rounds to x.
-    if (a < 0x1p-26)
-        return x;
     DD s;
     if (a <= 0.785) {
         s = SinSmall(DD{a, 0});
@@ -234,6 +227,36 @@ double RoundedSin(double x) {
             s = DD{-s.Hi, -s.Lo};
     }
     return x < 0 ? -s.Hi : s.Hi;
+}
+
+// The sines a thread computed last, by the argument's bits. The game asks
+// for few angles again and again (headings, the view's yaw and pitch), and
+// the series costs about twenty library sines; a cached value is the value
+// the series gave, so the results are the same with or without the table.
+// A slot that was never written holds sin(+0) = +0, which is right too.
+struct SinMemo {
+    uint64_t Bits[1024] = {};
+    double Value[1024] = {};
+};
+thread_local SinMemo sinMemo;
+
+}  // namespace
+
+double RoundedSin(double x) {
+    if (!std::isfinite(x))
+        return x - x;
+    // Below 2^-26, x^3/6 is under a quarter of x's ulp: sin x rounds to x.
+    if (std::fabs(x) < 0x1p-26)
+        return x;
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const size_t slot = size_t((bits * 0x9E3779B97F4A7C15ull) >> 54);
+    if (sinMemo.Bits[slot] == bits)
+        return sinMemo.Value[slot];
+    const double s = SeriesSin(x);
+    sinMemo.Bits[slot] = bits;
+    sinMemo.Value[slot] = s;
+    return s;
 }
 
 // [SECTION] Hypotenuse

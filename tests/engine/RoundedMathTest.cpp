@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/RoundedMath.h"
 
@@ -56,6 +57,19 @@ TEST(RoundedMath, SinRoundsToNearest) {
     EXPECT_TRUE(std::isnan(RoundedSin(INFINITY)));
     EXPECT_TRUE(std::isnan(RoundedSin(-INFINITY)));
     EXPECT_TRUE(std::isnan(RoundedSin(NAN)));
+}
+
+// Sines asked again come from a small table of the last ones: over more
+// angles than it holds, asked in another order, every value is the one the
+// first call gave.
+TEST(RoundedMath, SineAskedAgainIsTheSame) {
+    std::vector<double> angles, first;
+    for (int i = 0; i < 5000; ++i) {
+        angles.push_back((i - 2500) * 0.0731 + i * 1e-9);
+        first.push_back(RoundedSin(angles.back()));
+    }
+    for (int i = 4999; i >= 0; --i)
+        EXPECT_EQ(Bits(RoundedSin(angles[size_t(i)])), Bits(first[size_t(i)])) << angles[size_t(i)];
 }
 
 TEST(RoundedMath, HypotRoundsToNearestWithoutOverflow) {
