@@ -198,17 +198,8 @@ bool WriteAll(int fd, const uint8_t* data, size_t n) {
 
 int RunBitmapReader(int in, int out) {
     std::vector<uint8_t> request;
-    uint8_t buf[65536];
-    for (;;) {
-        ssize_t n = ::read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return 1;
-        if (n == 0)
-            break;
-        request.insert(request.end(), buf, buf + n);
-    }
+    if (!ReadRequest(in, request))
+        return 1;
     struct File {
         std::string Name;
         size_t Offset, Size;

@@ -162,17 +162,8 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
 
 int RunMeshReader(int in, int out, const std::string& path) {
     std::vector<uint8_t> bytes;
-    uint8_t buf[65536];
-    for (;;) {
-        ssize_t n = ::read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return 1;
-        if (n == 0)
-            break;
-        bytes.insert(bytes.end(), buf, buf + n);
-    }
+    if (!ReadRequest(in, bytes))
+        return 1;
     LimitReaderMemory(MeshReaderMemory(bytes.size()));
     std::vector<uint8_t> reply;
     try {

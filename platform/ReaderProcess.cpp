@@ -116,6 +116,20 @@ bool Exchange(int fd, const std::vector<uint8_t>& bytes, std::vector<uint8_t>& r
 
 }  // namespace
 
+bool ReadRequest(int in, std::vector<uint8_t>& request) {
+    uint8_t buf[65536];
+    for (;;) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        request.insert(request.end(), buf, buf + n);
+    }
+}
+
 void LimitReaderMemory(size_t bytes) {
 #ifndef VIMBLO_READER_ASAN
     struct rlimit limit;

@@ -31,6 +31,10 @@ struct ReaderRun {
 ReaderRun RunReader(const char* kind, const std::string& reader, const std::string& name,
                     const std::vector<uint8_t>& request, int idleSeconds);
 
+// Called by a reader: its whole request, read from `in` to its end (false
+// on a read error).
+bool ReadRequest(int in, std::vector<uint8_t>& request);
+
 // Called by a reader before it decodes: no more than `bytes` of address
 // space from now on, so that a file claiming huge contents makes an
 // allocation fail in the reader instead of taking the machine's memory.
