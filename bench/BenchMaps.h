@@ -8,6 +8,7 @@
 #include <string>
 
 #include "records/Error.h"
+#include "records/Records.h"
 
 namespace vimblo::bench {
 
@@ -34,6 +35,21 @@ inline std::string StressMapPath(int quads) {
                           std::to_string(quads) + " writes it");
     }
     return p.string();
+}
+
+// Buffer `i` of the editor benchmarks' full level: floor squares of 5 in a
+// grid of 32 across, a wall on every fourth, textures in runs of 16. The
+// caller rounds its centre.
+inline void SetGridBuffer(BufferRecord& b, int i) {
+    const float x = float((i % 32) * 5 - 80), y = float((i / 32) * 5 - 80);
+    if (i % 4 == 0) {
+        b.Vertex = {Vector3{x, y, 0}, Vector3{x, y, 5}, Vector3{x + 5, y, 5}, Vector3{x + 5, y, 0}};
+    } else {
+        b.Vertex = {Vector3{x, y, 0}, Vector3{x, y + 5, 0}, Vector3{x + 5, y + 5, 0},
+                    Vector3{x + 5, y, 0}};
+    }
+    b.InUse = kTrue;
+    b.TextureIndex = int16_t((i / 16) % 3);
 }
 
 }  // namespace vimblo::bench

@@ -30,16 +30,7 @@ std::string FullLevel(const fs::path& dir) {
     map->Header.BufferCount = kEditorSlots;
     for (int i = 0; i < kEditorSlots; ++i) {
         BufferRecord& b = map->Buffers[size_t(i)];
-        const float x = float((i % 32) * 5 - 80), y = float((i / 32) * 5 - 80);
-        if (i % 4 == 0) {
-            b.Vertex = {Vector3{x, y, 0}, Vector3{x, y, 5}, Vector3{x + 5, y, 5},
-                        Vector3{x + 5, y, 0}};
-        } else {
-            b.Vertex = {Vector3{x, y, 0}, Vector3{x, y + 5, 0}, Vector3{x + 5, y + 5, 0},
-                        Vector3{x + 5, y, 0}};
-        }
-        b.InUse = kTrue;
-        b.TextureIndex = int16_t((i / 16) % 3);
+        SetGridBuffer(b, i);
         RoundBufferCentre(b);
     }
     const std::string path = (dir / "Full.vem").string();

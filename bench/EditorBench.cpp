@@ -30,16 +30,7 @@ class NoPictures : public PictureLoader {
 void FillLevel(Editor& ed) {
     for (int i = 1; i <= kEditorSlots; ++i) {
         BufferRecord& b = ed.Buffers[size_t(i)];
-        const float x = float((i % 32) * 5 - 80), y = float((i / 32) * 5 - 80);
-        if (i % 4 == 0) {
-            b.Vertex = {Vector3{x, y, 0}, Vector3{x, y, 5}, Vector3{x + 5, y, 5},
-                        Vector3{x + 5, y, 0}};
-        } else {
-            b.Vertex = {Vector3{x, y, 0}, Vector3{x, y + 5, 0}, Vector3{x + 5, y + 5, 0},
-                        Vector3{x + 5, y, 0}};
-        }
-        b.InUse = kTrue;
-        b.TextureIndex = int16_t((i / 16) % 3);
+        SetGridBuffer(b, i);
         ed.UpdateBufferCentre(int16_t(i));
     }
     ed.NumBuffers = kEditorSlots;
