@@ -6,7 +6,7 @@
 #include "engine/Matrix.h"
 #include "engine/clsVimbloMesh.h"
 #include "engine/modVimblo.h"
-#include "platform/Input.h"
+#include "platform/api/Input.h"
 #include "records/Frames.h"
 #include "records/Numbers.h"
 
@@ -215,11 +215,11 @@ void Editor::DrawPreviewEntities() {
                                                : MakeColorValue(160, 160, 160);
         device->SetMaterial(m);
         device->SetTexture(0, 0);
-        device->SetTransform(D3DTS_WORLD, MatrixTranslation(-p.X, -p.Z, -p.Y));
+        device->SetTransform(D3DTS_WORLD, RowsOf(MatrixTranslation(-p.X, -p.Z, -p.Y)));
         device->SetStreamSource(0, previewMarker_, sizeof(BufferVertex));
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
         device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4, 2);
-        device->SetTransform(D3DTS_WORLD, MatrixIdentity());
+        device->SetTransform(D3DTS_WORLD, RowsOf(MatrixIdentity()));
     }
     if (drew)
         Engine.SetWhiteMaterial();

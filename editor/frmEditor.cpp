@@ -20,8 +20,8 @@
 #include "editor/modCompile.h"
 #include "editor/modEditor.h"
 #include "engine/clsVimbloMesh.h"
-#include "platform/Input.h"
-#include "platform/Launcher.h"
+#include "platform/api/Input.h"
+#include "platform/api/Launcher.h"
 #include "records/Error.h"
 #include "records/FileIO.h"
 

@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Device.h"
-#include "platform/Dialogs.h"
-#include "platform/DisplayList.h"
-#include "platform/FormLayout.h"
+#include "platform/api/Device.h"
+#include "platform/api/Dialogs.h"
+#include "platform/api/DisplayList.h"
+#include "platform/api/FormLayout.h"
+#include "platform/api/Input.h"
 #include "records/MapFiles.h"
 
 namespace vimblo {
@@ -42,8 +43,6 @@ constexpr const char* kCompileDone = "File Saved !";
 constexpr const char* kCompileFailed = "Compiling Not Finished !";
 constexpr const char* kPlayRefused = "The game would not load this map, so it was not started:";
 constexpr const char* kGameProgramName = "VimbloSDK";
-// Shift states of key events, as the window system codes them.
-constexpr int kShiftKey = 1, kCtrlKey = 2, kAltKey = 4;
 
 // The name the title and the questions use for a level that has no file yet.
 constexpr const char* kUntitledLevel = "Untitled";

@@ -10,7 +10,7 @@
 
 #include "records/Records.h"
 
-#include "platform/Input.h"
+#include "platform/api/Input.h"
 
 namespace vimblo {
 

@@ -22,8 +22,9 @@
 
 #include "editor/History.h"
 #include "engine/modVimblo3D.h"
-#include "platform/Dialogs.h"
-#include "platform/DisplayList.h"
+#include "platform/api/Dialogs.h"
+#include "platform/api/DisplayList.h"
+#include "platform/api/Input.h"
 #include "records/MapFiles.h"
 #include "records/Records.h"
 
@@ -57,10 +58,6 @@ void AutomaticMapping(BufferRecord& b);
 // the programs never give an entity (they give 0, 1 and 5); the compiler
 // turns it into the free first entry that the game starts the player on.
 constexpr uint8_t kKindPlayerStart = 'P';
-
-// Mouse buttons as the view handlers receive them.
-constexpr int kLeftButton = 1;
-constexpr int kRightButton = 2;
 
 // Colours of the views, 0x00BBGGRR.
 constexpr uint32_t kViewBackground = 0x000000;

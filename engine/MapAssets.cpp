@@ -1,7 +1,7 @@
 #include "engine/MapAssets.h"
 
-#include "platform/Device.h"
-#include "platform/MeshData.h"
+#include "platform/api/Device.h"
+#include "platform/api/MeshData.h"
 #include "records/Error.h"
 #include "records/MapRules.h"
 #include "records/Quote.h"

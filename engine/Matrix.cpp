@@ -1,8 +1,41 @@
 #include "engine/Matrix.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace vimblo {
+
+Matrix MatrixIdentity() {
+    Matrix r;
+    for (int i = 0; i < 4; ++i)
+        r.m[i][i] = 1;
+    return r;
+}
+
+Matrix MatrixMultiply(const Matrix& a, const Matrix& b) {
+    Matrix r;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            float s = 0;
+            for (int k = 0; k < 4; ++k)
+                s += a.m[i][k] * b.m[k][j];
+            r.m[i][j] = s;
+        }
+    }
+    return r;
+}
+
+TransformRows RowsOf(const Matrix& m) {
+    TransformRows rows;
+    std::memcpy(rows.data(), &m.m[0][0], sizeof m.m);
+    return rows;
+}
+
+Matrix MatrixFromRows(const TransformRows& rows) {
+    Matrix m;
+    std::memcpy(&m.m[0][0], rows.data(), sizeof m.m);
+    return m;
+}
 
 Matrix MatrixTranslation(float x, float y, float z) {
     Matrix r = MatrixIdentity();

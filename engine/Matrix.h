@@ -1,12 +1,23 @@
 // Pure matrix and vector functions, on row vectors (in A * B, A acts first).
 #pragma once
 
-#include "platform/D3DTypes.h"
+#include "platform/api/D3DTypes.h"
 #include "records/Records.h"
 
 namespace vimblo {
 
-// MatrixIdentity and MatrixMultiply come with the Matrix type (platform/D3DTypes.h).
+// 4x4 matrix applied to row vectors: p' = p * M; in A * B, A acts first.
+struct Matrix {
+    float m[4][4] = {};
+};
+
+Matrix MatrixIdentity();
+// a * b on row vectors: a acts first.
+Matrix MatrixMultiply(const Matrix& a, const Matrix& b);
+// The numbers as the device takes them, row by row, and back.
+TransformRows RowsOf(const Matrix& m);
+Matrix MatrixFromRows(const TransformRows& rows);
+
 Matrix MatrixTranslation(float x, float y, float z);
 // (x, y, z) -> (x, y cos a - z sin a, y sin a + z cos a)
 Matrix MatrixRotationX(float angle);

@@ -8,7 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/D3DTypes.h"
+#include "engine/Matrix.h"
+#include "platform/api/D3DTypes.h"
 #include "records/Records.h"
 
 namespace vimblo {

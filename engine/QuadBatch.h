@@ -9,8 +9,9 @@
 #include <functional>
 #include <vector>
 
+#include "engine/Matrix.h"
 #include "engine/OcclusionCuller.h"
-#include "platform/Device.h"
+#include "platform/api/Device.h"
 #include "records/Records.h"
 
 namespace vimblo {

@@ -3,7 +3,7 @@
 #include "engine/Matrix.h"
 #include "engine/modVimblo.h"
 #include "engine/modVimblo3D.h"
-#include "platform/MeshData.h"
+#include "platform/api/MeshData.h"
 
 namespace vimblo {
 
@@ -43,7 +43,7 @@ void clsVimbloMesh::DrawMesh(float x, float y, float z, float lookX, float lookY
     Device& d = *engine_.device;
     Matrix r = MatrixRotationYawPitchRoll(lookX + 3.1415927f, lookY, 0);
     Matrix t = MatrixTranslation(-x, -z, -y);
-    d.SetTransform(D3DTS_WORLD, MatrixMultiply(r, t));
+    d.SetTransform(D3DTS_WORLD, RowsOf(MatrixMultiply(r, t)));
     for (int32_t c = 0; c < MaterialCount; ++c) {
         Material& m = Materials[size_t(c)];
         m.Ambient = red == kTrue ? MakeColorValue(255, 0, 0) : MakeColorValue(255, 255, 255);
@@ -51,7 +51,7 @@ void clsVimbloMesh::DrawMesh(float x, float y, float z, float lookX, float lookY
         d.SetTexture(0, MaterialTextures[size_t(c)]);
         d.DrawSubset(Mesh, c);
     }
-    d.SetTransform(D3DTS_WORLD, MatrixIdentity());
+    d.SetTransform(D3DTS_WORLD, RowsOf(MatrixIdentity()));
 }
 
 }  // namespace vimblo

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "engine/RoundedMath.h"
-#include "platform/D3DTypes.h"
+#include "platform/api/D3DTypes.h"
 #include "records/Records.h"
 
 namespace vimblo {

@@ -32,13 +32,13 @@ void Vimblo3D::InitDevice(RenderTarget* window, uint8_t windowed) {
 }
 
 void Vimblo3D::SetCamera(const CameraRecord& camera) {
-    device->SetTransform(D3DTS_WORLD, MatrixIdentity());
+    device->SetTransform(D3DTS_WORLD, RowsOf(MatrixIdentity()));
     Matrix view = MatrixMultiply(MatrixMultiply(MatrixTranslation(camera.X, camera.Z, camera.Y),
                                                 MatrixRotationY(-camera.YawRad)),
                                  MatrixRotationX(camera.PitchRad));
-    device->SetTransform(D3DTS_VIEW, view);
+    device->SetTransform(D3DTS_VIEW, RowsOf(view));
     Matrix projection = MatrixPerspectiveFovLH(3.1415927f / 4, 1, 1, 10000);
-    device->SetTransform(D3DTS_PROJECTION, projection);
+    device->SetTransform(D3DTS_PROJECTION, RowsOf(projection));
     viewProjection_ = MatrixMultiply(view, projection);
 }
 

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/Matrix.h"
 #include "engine/QuadBatch.h"
-#include "platform/Device.h"
-#include "platform/Input.h"
+#include "platform/api/Device.h"
+#include "platform/api/Input.h"
 #include "records/Records.h"
 
 namespace vimblo {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/FuzzInputFile.h"
-#include "platform/MeshData.h"
+#include "platform/MeshProcess.h"
 #include "records/Error.h"
 #include "records/Names.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "game/modGame.h"
-#include "platform/Input.h"
-#include "platform/Overlay.h"
+#include "platform/api/Input.h"
+#include "platform/api/Overlay.h"
 #include "records/Records.h"
 
 namespace vimblo {

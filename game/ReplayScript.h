@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Input.h"
+#include "platform/api/Input.h"
 
 namespace vimblo {
 

@@ -4,7 +4,7 @@
 
 #include "game/FramePacer.h"
 #include "game/modGame.h"
-#include "platform/FormLayout.h"
+#include "platform/api/FormLayout.h"
 
 namespace vimblo {
 

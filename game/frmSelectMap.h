@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/FormLayout.h"
-#include "platform/Input.h"
+#include "platform/api/FormLayout.h"
+#include "platform/api/Input.h"
 
 namespace vimblo {
 

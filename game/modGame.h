@@ -12,8 +12,8 @@
 #include "game/modVimbloAI.h"
 #include "game/modVimbloEntity.h"
 #include "game/modVimbloInput.h"
-#include "platform/Device.h"
-#include "platform/Input.h"
+#include "platform/api/Device.h"
+#include "platform/api/Input.h"
 #include "records/MapFiles.h"
 #include "records/Records.h"
 

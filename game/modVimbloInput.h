@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/Input.h"
+#include "platform/api/Input.h"
 #include "records/Records.h"
 
 namespace vimblo {

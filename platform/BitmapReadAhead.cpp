@@ -1,4 +1,5 @@
 #include "platform/BitmapReadAhead.h"
+#include "platform/ImageFiles.h"
 
 #include <utility>
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Image.h"
+#include "platform/ImageFiles.h"
 
 namespace vimblo {
 

@@ -3,7 +3,7 @@
 // their own, vimblo-bitmap-reader in the program folder: it reads every file
 // of a request on its standard input and writes back, on its standard output,
 // each file's pixels or the reason it has none, in order. LoadImageFiles
-// (platform/Image.h) starts it; a crash, a hang or an allocation past its
+// (platform/api/Image.h) starts it; a crash, a hang or an allocation past its
 // memory limit becomes an error naming the file being decoded.
 //
 // The decoder reads BMP, PNG and JPEG only: the other formats are compiled
@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Image.h"
+#include "platform/ImageFiles.h"
 
 namespace vimblo {
 

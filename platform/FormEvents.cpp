@@ -29,8 +29,8 @@ constexpr int kButtonMasks[3] = {kLeftButton, kRightButton, kMiddleButton};
 
 int Form::ShiftState() const {
     SDL_Keymod m = SDL_GetModState();
-    return ((m & KMOD_SHIFT) ? kShiftMask : 0) | ((m & KMOD_CTRL) ? kCtrlMask : 0) |
-           ((m & KMOD_ALT) ? kAltMask : 0);
+    return ((m & KMOD_SHIFT) ? kShiftKey : 0) | ((m & KMOD_CTRL) ? kCtrlKey : 0) |
+           ((m & KMOD_ALT) ? kAltKey : 0);
 }
 
 PictureBox* Form::PictureAt(int x, int y) {
@@ -196,8 +196,8 @@ void Form::HandleKeyDown(const SDL_Event& e) {
     // The shift state the key came with: the keyboard's state may already
     // be past it (Ctrl let go) when the event is handled.
     const SDL_Keymod m = SDL_Keymod(e.key.keysym.mod);
-    const int shift = ((m & KMOD_SHIFT) ? kShiftMask : 0) | ((m & KMOD_CTRL) ? kCtrlMask : 0) |
-                      ((m & KMOD_ALT) ? kAltMask : 0);
+    const int shift = ((m & KMOD_SHIFT) ? kShiftKey : 0) | ((m & KMOD_CTRL) ? kCtrlKey : 0) |
+                      ((m & KMOD_ALT) ? kAltKey : 0);
     // While a menu is open the keys still reach the form, whose shortcuts
     // close the menu and act; the mouse is the menu's, over no box.
     if (KeyDown && !typing && !e.key.repeat && (menuOpen_ || !popupOpen_)) {

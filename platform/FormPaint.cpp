@@ -15,6 +15,7 @@
 
 #include "platform/FormStyle.h"
 #include "platform/GlHelpers.h"
+#include "platform/ImageFiles.h"
 #include "platform/OverlayPainter.h"
 #include "platform/TextureBlitter.h"
 #include "records/Error.h"

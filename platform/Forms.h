@@ -1,4 +1,4 @@
-// Forms: a window of the program built from its design (platform/FormLayout.h)
+// Forms: a window of the program built from its design (platform/api/FormLayout.h)
 // as an SDL window with an OpenGL 3.3 core context, drawn with Dear ImGui, one
 // ImGui context per form. Its controls keep their names and captions; their
 // events are queued while messages are delivered and run once the windows
@@ -27,15 +27,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/Device.h"
-#include "platform/Dialogs.h"
-#include "platform/DisplayList.h"
 #include "platform/FolderBrowser.h"
-#include "platform/FormLayout.h"
 #include "platform/GlTarget.h"
-#include "platform/Image.h"
-#include "platform/Overlay.h"
 #include "platform/SdlServices.h"
+#include "platform/api/Device.h"
+#include "platform/api/Dialogs.h"
+#include "platform/api/DisplayList.h"
+#include "platform/api/FormLayout.h"
+#include "platform/api/Image.h"
+#include "platform/api/Input.h"
+#include "platform/api/Overlay.h"
 
 struct SDL_Window;
 struct ImGuiContext;
@@ -46,10 +47,6 @@ namespace vimblo {
 class Form;
 class TextureBlitter;
 class OverlayPainter;
-
-// Mouse buttons and shift states of the events, as the window system codes them.
-constexpr int kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
-constexpr int kShiftMask = 1, kCtrlMask = 2, kAltMask = 4;
 
 class Control {
   public:

@@ -14,6 +14,8 @@
 
 #include "platform/GlApi.h"
 #include "platform/GlHelpers.h"
+#include "platform/ImageFiles.h"
+#include "platform/MeshProcess.h"
 #include "records/Error.h"
 
 namespace vimblo {
@@ -223,7 +225,7 @@ void GlDevice::LinkPrograms() {
 
 // The device's defaults until the caller sets otherwise.
 void GlDevice::ResetState() {
-    world_ = view_ = projection_ = MatrixIdentity();
+    world_ = view_ = projection_ = TransformRows{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     material_ = Material{};
     ambient_ = 0;
     lighting_ = zEnable_ = true;
@@ -316,8 +318,8 @@ void GlDevice::PrepareDraw() {
         textureDirty_ = false;
     }
     if (transformDirty_) {
-        Matrix m = Transform();
-        glUniformMatrix4fv(uTransform_, 1, GL_FALSE, &m.m[0][0]);
+        TransformRows m = Transform();
+        glUniformMatrix4fv(uTransform_, 1, GL_FALSE, m.data());
         transformDirty_ = false;
     }
     if (colourDirty_) {
@@ -326,10 +328,24 @@ void GlDevice::PrepareDraw() {
     }
 }
 
-Matrix GlDevice::Transform() const {
-    // GL reads the row-major array as the transpose, which is what a
-    // column-vector shader needs for p * World * View * Projection.
-    return MatrixMultiply(MatrixMultiply(world_, view_), projection_);
+TransformRows GlDevice::Transform() const {
+    // World * View * Projection, each element summed in k order as the
+    // engine's matrix product does, so the shaders see the same bits. GL reads
+    // the row-major array as the transpose, which is what a column-vector
+    // shader needs for p * World * View * Projection.
+    auto times = [](const TransformRows& a, const TransformRows& b) {
+        TransformRows r{};
+        for (size_t i = 0; i < 4; ++i) {
+            for (size_t j = 0; j < 4; ++j) {
+                float s = 0;
+                for (size_t k = 0; k < 4; ++k)
+                    s += a[i * 4 + k] * b[k * 4 + j];
+                r[i * 4 + j] = s;
+            }
+        }
+        return r;
+    };
+    return times(times(world_, view_), projection_);
 }
 
 void GlDevice::SetColourUniforms(int32_t lit, int32_t lighting) const {
@@ -400,7 +416,7 @@ void GlDevice::SetVertexShader(uint32_t vertexFormat) {
     }
 }
 
-void GlDevice::SetTransform(uint32_t type, const Matrix& matrix) {
+void GlDevice::SetTransform(uint32_t type, const TransformRows& matrix) {
     RequireCreated("SetTransform");
     switch (type) {
         case D3DTS_WORLD:

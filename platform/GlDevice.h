@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/BitmapReadAhead.h"
-#include "platform/Device.h"
 #include "platform/GlTarget.h"
 #include "platform/MeshReadAhead.h"
+#include "platform/api/Device.h"
 
 namespace vimblo {
 
@@ -37,7 +37,7 @@ class GlDevice : public Device {
     void SetRenderState(uint32_t state, uint32_t value) override;
     void SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
     void SetVertexShader(uint32_t vertexFormat) override;
-    void SetTransform(uint32_t type, const Matrix& matrix) override;
+    void SetTransform(uint32_t type, const TransformRows& matrix) override;
     void SetMaterial(const Material& material) override;
 
     VertexBufferHandle CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t vertexFormat,
@@ -129,7 +129,7 @@ class GlDevice : public Device {
     const VertexBuffer& FindBuffer(VertexBufferHandle handle, const char* operation) const;
     // The product of the three transforms, and the lit colour, as the
     // shaders take them.
-    Matrix Transform() const;
+    TransformRows Transform() const;
     void SetColourUniforms(int32_t lit, int32_t lighting) const;
     // Gives the texture a layer of its size's array texture; false when it
     // cannot have one (too large, no room, or GL refused).
@@ -164,7 +164,7 @@ class GlDevice : public Device {
     std::vector<int32_t> runFirsts_, runCounts_;
 
     // Recorded state; the flags say what GL has not seen yet.
-    Matrix world_, view_, projection_;
+    TransformRows world_{}, view_{}, projection_{};
     Material material_;
     uint32_t ambient_ = 0;
     bool lighting_ = true, zEnable_ = true;

@@ -155,8 +155,8 @@ void GlDevice::DrawLayeredRuns(const TextureGroup& group, const VertexBuffer& vb
         return;
     PrepareDraw();
     glUseProgram(arrayProgram_);
-    Matrix m = Transform();
-    glUniformMatrix4fv(aTransform_, 1, GL_FALSE, &m.m[0][0]);
+    TransformRows m = Transform();
+    glUniformMatrix4fv(aTransform_, 1, GL_FALSE, m.data());
     SetColourUniforms(aLit_, aLighting_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, group.array);

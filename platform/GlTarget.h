@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/Device.h"
+#include "platform/api/Device.h"
 
 namespace vimblo {
 

@@ -25,6 +25,7 @@
 #include <memory>
 #include <numbers>
 
+#include "platform/ImageFiles.h"
 #include "records/Error.h"
 #include "records/FileIO.h"
 #include "records/Quote.h"

@@ -4,6 +4,7 @@
 // file; it cannot take this program down.
 #include <cstring>
 
+#include "platform/MeshProcess.h"
 #include "platform/MeshReader.h"
 #include "platform/ReaderProcess.h"
 #include "records/Error.h"

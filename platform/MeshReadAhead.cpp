@@ -1,4 +1,6 @@
 #include "platform/MeshReadAhead.h"
+#include "platform/ImageFiles.h"
+#include "platform/MeshProcess.h"
 
 #include <utility>
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Image.h"
-#include "platform/MeshData.h"
+#include "platform/ImageFiles.h"
+#include "platform/MeshProcess.h"
 
 namespace vimblo {
 

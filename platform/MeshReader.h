@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/MeshData.h"
+#include "platform/MeshProcess.h"
 
 namespace vimblo {
 

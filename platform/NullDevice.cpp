@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/ImageFiles.h"
+#include "platform/MeshProcess.h"
 #include "records/Error.h"
 
 namespace vimblo {
@@ -78,7 +80,7 @@ void NullDevice::SetVertexShader(uint32_t vertexFormat) {
         Note("SetVertexShader " + Num(vertexFormat));
 }
 
-void NullDevice::SetTransform(uint32_t type, const Matrix& matrix) {
+void NullDevice::SetTransform(uint32_t type, const TransformRows& matrix) {
     Transforms[type] = matrix;
     if (Logging)
         Note("SetTransform " + NameOf(type, kTransforms));

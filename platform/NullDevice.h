@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Device.h"
+#include "platform/api/Device.h"
 
 namespace vimblo {
 
@@ -20,7 +20,7 @@ class NullDevice : public Device {
 
     // Last values set, for tests.
     std::map<uint32_t, uint32_t> RenderStates;
-    std::map<uint32_t, Matrix> Transforms;
+    std::map<uint32_t, TransformRows> Transforms;
     Material CurrentMaterial;
     TextureHandle CurrentTexture = 0;
     VertexBufferHandle CurrentStream = 0;
@@ -39,7 +39,7 @@ class NullDevice : public Device {
     void SetRenderState(uint32_t state, uint32_t value) override;
     void SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
     void SetVertexShader(uint32_t vertexFormat) override;
-    void SetTransform(uint32_t type, const Matrix& matrix) override;
+    void SetTransform(uint32_t type, const TransformRows& matrix) override;
     void SetMaterial(const Material& material) override;
     VertexBufferHandle CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t vertexFormat,
                                           uint32_t pool) override;

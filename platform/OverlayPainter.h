@@ -1,11 +1,11 @@
-// Draws overlay lines (platform/Overlay.h) blended over the bound framebuffer,
+// Draws overlay lines (platform/api/Overlay.h) blended over the bound framebuffer,
 // each as a quad of its width. Owns one small shader program and its buffers.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/Overlay.h"
+#include "platform/api/Overlay.h"
 
 namespace vimblo {
 

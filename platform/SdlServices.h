@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/Input.h"
+#include "platform/api/Input.h"
 
 union SDL_Event;
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Image.h"
-#include "platform/MeshData.h"
+#include "platform/api/Image.h"
+#include "platform/api/MeshData.h"
 
 namespace vimblo {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Launcher.h"
+#include "platform/api/Launcher.h"
 
 namespace vimblo {
 

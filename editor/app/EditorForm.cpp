@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/Image.h"
+#include "platform/ImageFiles.h"
 
 namespace vimblo {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/FramePacer.h"
-#include "platform/Image.h"
+#include "platform/ImageFiles.h"
 #include "records/Error.h"
 
 namespace vimblo {

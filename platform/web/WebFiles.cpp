@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Image.h"
-#include "platform/MeshData.h"
+#include "platform/ImageFiles.h"
+#include "platform/MeshProcess.h"
 #include "records/Error.h"
 
 namespace vimblo {

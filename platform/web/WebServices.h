@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "platform/GlTarget.h"
-#include "platform/Input.h"
-#include "platform/Overlay.h"
+#include "platform/api/Input.h"
+#include "platform/api/Overlay.h"
 
 namespace vimblo {
 

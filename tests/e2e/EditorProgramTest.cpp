@@ -25,7 +25,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/Image.h"
+#include "platform/api/Image.h"
 #include "records/FileIO.h"
 #include "records/MapFiles.h"
 #include "tests/e2e/CloseBox.h"

@@ -21,7 +21,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/Image.h"
+#include "platform/ImageFiles.h"
 #include "tests/e2e/OtherWindow.h"
 #include "tests/e2e/ProgramRig.h"
 

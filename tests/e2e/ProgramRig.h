@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Image.h"
+#include "platform/ImageFiles.h"
 
 extern char** environ;
 

@@ -16,9 +16,9 @@
 
 #include "editor/modEditor.h"
 #include "engine/modVimblo3D.h"
-#include "platform/Dialogs.h"
-#include "platform/Image.h"
+#include "platform/ImageFiles.h"
 #include "platform/NullDevice.h"
+#include "platform/api/Dialogs.h"
 #include "tests/TestSupport.h"
 
 namespace vimblo::test {

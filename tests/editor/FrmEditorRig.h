@@ -8,6 +8,7 @@
 
 #include "editor/frmEditor.h"
 #include "editor/modEditor.h"
+#include "platform/ImageFiles.h"
 #include "records/MapFiles.h"
 #include "tests/editor/EditorTestSupport.h"
 

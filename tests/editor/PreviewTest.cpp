@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "editor/modEditor.h"
-#include "platform/Input.h"
+#include "platform/api/Input.h"
 #include "tests/editor/EditorTestSupport.h"
 
 using namespace vimblo;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/LevelSnapshot.h"
-#include "platform/Input.h"
+#include "platform/api/Input.h"
 #include "records/Packing.h"
 #include "tests/editor/FrmEditorRig.h"
 

@@ -11,7 +11,7 @@
 #include "engine/clsVimbloMesh.h"
 #include "engine/modVimblo.h"
 #include "engine/modVimblo3D.h"
-#include "platform/MeshData.h"
+#include "platform/MeshProcess.h"
 #include "platform/NullDevice.h"
 
 namespace vimblo {
@@ -22,7 +22,7 @@ class TransformAtDraw : public NullDevice {
   public:
     Matrix World;
     void DrawSubset(MeshHandle mesh, int subset) override {
-        World = Transforms[D3DTS_WORLD];
+        World = MatrixFromRows(Transforms[D3DTS_WORLD]);
         NullDevice::DrawSubset(mesh, subset);
     }
 };

@@ -56,7 +56,7 @@ class SubsetDevice : public NullDevice {
     };
     std::vector<Draw> Draws;
     void DrawSubset(MeshHandle mesh, int subset) override {
-        Draws.push_back({CurrentMaterial, CurrentTexture, Transforms[D3DTS_WORLD]});
+        Draws.push_back({CurrentMaterial, CurrentTexture, MatrixFromRows(Transforms[D3DTS_WORLD])});
         NullDevice::DrawSubset(mesh, subset);
     }
 };
@@ -254,7 +254,7 @@ TEST_F(DrawMeshTest, TurnsHalfAboutTheVerticalMovesIntoPlaceThenResetsTheWorld) 
         EXPECT_NEAR(p.Z, c.out.Z, 1e-5);
     }
     // Anything drawn later in the scene is placed by its own coordinates.
-    const Matrix& after = device.Transforms.at(D3DTS_WORLD);
+    const Matrix after = MatrixFromRows(device.Transforms.at(D3DTS_WORLD));
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j)
             EXPECT_EQ(after.m[i][j], i == j ? 1 : 0);

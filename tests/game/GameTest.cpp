@@ -8,7 +8,7 @@
 #include <deque>
 #include <filesystem>
 
-#include "platform/Image.h"
+#include "platform/ImageFiles.h"
 #include "records/FileIO.h"
 #include "tests/HostileBitmaps.h"
 #include "tests/game/GameRig.h"

@@ -10,9 +10,9 @@
 #include <sstream>
 
 #include "platform/FolderBrowser.h"
-#include "platform/FormLayout.h"
 #include "platform/Forms.h"
 #include "platform/SdlServices.h"
+#include "platform/api/FormLayout.h"
 #include "tests/TestSupport.h"
 
 namespace fs = std::filesystem;

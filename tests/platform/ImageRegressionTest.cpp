@@ -11,7 +11,7 @@
 
 #include "platform/BitmapReadAhead.h"
 #include "platform/BitmapReader.h"
-#include "platform/Image.h"
+#include "platform/ImageFiles.h"
 #include "records/Error.h"
 #include "records/FileIO.h"
 #include "tests/HostileBitmaps.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Image.h"
+#include "platform/ImageFiles.h"
 #include "tests/TestSupport.h"
 
 namespace vimblo {

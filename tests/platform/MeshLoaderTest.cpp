@@ -10,7 +10,7 @@
 #include "engine/clsVimbloMesh.h"
 #include "engine/modVimblo3D.h"
 #include "fuzz/SeedMesh.h"
-#include "platform/MeshData.h"
+#include "platform/MeshProcess.h"
 #include "platform/MeshReadAhead.h"
 #include "platform/MeshReader.h"
 #include "platform/NullDevice.h"

@@ -24,7 +24,7 @@ TEST(CheckLayers, ReportsEachIncludeThatCrossesAnArrow) {
     };
     const Case cases[] = {
         {"engine/A.cpp", "\"records/Records.h\"", ""},
-        {"engine/A.cpp", "\"platform/Device.h\"", ""},
+        {"engine/A.cpp", "\"platform/api/Device.h\"", ""},
         {"engine/A.cpp", "\"Beside.h\"", ""},
         {"engine/A.cpp", "<vector>", ""},
         {"platform/A.cpp", "\"imgui.h\"", ""},
@@ -35,14 +35,20 @@ TEST(CheckLayers, ReportsEachIncludeThatCrossesAnArrow) {
         {"engine/A.cpp", "\"imgui.h\"", "engine/A.cpp:2: includes \"imgui.h\": only platform/"},
         {"game/A.cpp", "\"SDL2/SDL.h\"", "game/A.cpp:2: includes \"SDL2/SDL.h\": only platform/"},
         {"editor/A.h", "\"stb_image.h\"", "editor/A.h:2: includes \"stb_image.h\": only platform/"},
+        {"platform/api/A.h", "\"records/Records.h\"", ""},
+        {"platform/api/A.h", "\"platform/GlDevice.h\"",
+         "platform/api/A.h:2: includes platform/GlDevice.h"},
+        {"platform/api/A.h", "<SDL.h>", "platform/api/A.h:2: includes <SDL.h>: only platform/"},
+        {"engine/A.cpp", "\"platform/api/../GlDevice.h\"",
+         "engine/A.cpp:2: includes platform/api/../GlDevice.h: a path with .."},
         {"records/A.cpp", "\"Device.h\"", "records/A.cpp:2: includes \"Device.h\": no such file"},
         {"tools/A.cpp", "\"tests/TestSupport.h\"", "only tests include tests/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.include);
         TempDir tree;
-        for (const char* folder : {"records", "engine", "platform", "game/app", "editor", "tools",
-                                   "bench", "fuzz", "web"})
+        for (const char* folder : {"records", "engine", "platform/api", "game/app", "editor",
+                                   "tools", "bench", "fuzz", "web"})
             std::filesystem::create_directories(tree / folder);
         tree.Write("engine/Beside.h", "#pragma once\n");
         tree.Write(c.file, std::string("#pragma once\n#include ") + c.include + "\n");

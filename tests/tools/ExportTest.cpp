@@ -17,7 +17,7 @@
 #include <sstream>
 
 #include "platform/GltfFile.h"
-#include "platform/Image.h"
+#include "platform/ImageFiles.h"
 #include "records/MapFiles.h"
 #include "records/Names.h"
 #include "tests/MapShapes.h"

@@ -14,7 +14,7 @@
 #include <set>
 #include <sstream>
 
-#include "platform/Image.h"
+#include "platform/ImageFiles.h"
 #include "records/FileIO.h"
 #include "records/MapFiles.h"
 #include "records/Names.h"

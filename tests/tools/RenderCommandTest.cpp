@@ -11,7 +11,7 @@
 #include <functional>
 #include <sstream>
 
-#include "platform/Image.h"
+#include "platform/ImageFiles.h"
 #include "records/MapFiles.h"
 #include "tests/TestSupport.h"
 #include "tests/platform/RenderFixture.h"

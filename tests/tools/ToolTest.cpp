@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/Image.h"
+#include "platform/ImageFiles.h"
 #include "records/Names.h"
 #include "tests/game/GameRig.h"
 #include "tests/tools/ToolRun.h"

@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "platform/GltfFile.h"
-#include "platform/Image.h"
+#include "platform/api/Image.h"
 #include "records/FileIO.h"
 #include "records/Names.h"
 #include "tests/HostileBitmaps.h"

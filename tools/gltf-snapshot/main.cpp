@@ -21,7 +21,7 @@
 #include "platform/GlDevice.h"
 #include "platform/GlWindow.h"
 #include "platform/GltfFile.h"
-#include "platform/Image.h"
+#include "platform/ImageFiles.h"
 #include "records/Error.h"
 #include "tools/ToolMain.h"
 

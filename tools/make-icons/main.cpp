@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-#include "platform/Image.h"
+#include "platform/ImageFiles.h"
 
 namespace vimblo {
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/GltfFile.h"
-#include "platform/Image.h"
+#include "platform/ImageFiles.h"
 #include "records/Error.h"
 #include "records/FileIO.h"
 #include "records/Quote.h"

@@ -15,7 +15,7 @@
 #include "engine/modVimblo3D.h"
 #include "platform/GlDevice.h"
 #include "platform/GlWindow.h"
-#include "platform/Image.h"
+#include "platform/ImageFiles.h"
 #include "records/Error.h"
 #include "records/FileIO.h"
 #include "records/MapFiles.h"

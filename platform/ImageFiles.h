@@ -1,25 +1,14 @@
 // Bitmaps: BMP (24 and 32 bits, and with palettes), PNG and JPEG, decoded in
-// the bitmap reader process (platform/BitmapReader.h), and PNG written. Pure
-// data: no device needed.
+// the bitmap reader process (platform/BitmapReader.h), and PNG written.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/api/Image.h"
+
 namespace vimblo {
-
-struct Image {
-    int Width = 0, Height = 0;
-    std::vector<uint8_t> Rgba;  // Width * Height * 4 bytes, top row first
-};
-
-// One file's decoding: its image, or (Error not empty) why it has none, a
-// message naming the file.
-struct ImageResult {
-    Image Picture;
-    std::string Error;
-};
 
 // A missing file or one that does not decode is an error naming the path.
 Image LoadImageFile(const std::string& path);
@@ -31,9 +20,6 @@ std::vector<ImageResult> LoadImageFiles(const std::vector<std::string>& paths,
                                         const std::string& reader, int idleSeconds);
 // The bytes of a bitmap file named `name` (for messages), decoded in the reader.
 Image DecodeImageBytes(const std::vector<uint8_t>& bytes, const std::string& name);
-
-// The image of a result; its error thrown.
-Image TakeImage(ImageResult&& result);
 
 // RGBA pixels (top row first) as the bytes of a PNG file; `name` is for errors.
 std::vector<uint8_t> EncodePng(int width, int height, const std::vector<uint8_t>& rgba,

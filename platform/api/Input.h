@@ -72,6 +72,10 @@ constexpr uint8_t VK_F5 = 0x74;
 constexpr uint8_t VK_F11 = 0x7A;
 constexpr uint8_t VK_F12 = 0x7B;
 
+// Mouse buttons and shift states of window events, as the window system codes them.
+constexpr int kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
+constexpr int kShiftKey = 1, kCtrlKey = 2, kAltKey = 4;
+
 // What GetKeyState returns for a key that is down (negative, upper bits set).
 constexpr int16_t kKeyDownState = int16_t(0xFF80);
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/D3DTypes.h"
-#include "platform/Image.h"
-#include "platform/MeshData.h"
+#include "platform/api/D3DTypes.h"
+#include "platform/api/Image.h"
+#include "platform/api/MeshData.h"
 #include "records/Error.h"
 
 namespace vimblo {
@@ -48,7 +48,7 @@ class Device {
     virtual void SetRenderState(uint32_t state, uint32_t value) = 0;
     virtual void SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) = 0;
     virtual void SetVertexShader(uint32_t vertexFormat) = 0;
-    virtual void SetTransform(uint32_t type, const Matrix& matrix) = 0;
+    virtual void SetTransform(uint32_t type, const TransformRows& matrix) = 0;
     virtual void SetMaterial(const Material& material) = 0;
 
     virtual VertexBufferHandle CreateVertexBuffer(uint32_t length, uint32_t usage,

@@ -1,37 +1,17 @@
-// Plain data the device layer and the engine share: matrices on row vectors,
-// colour values, materials, and the numeric codes of the render states,
+// Plain data the device layer and the engine share: transforms, colour
+// values, materials, and the numeric codes of the render states,
 // transforms and primitive types the engine uses. No platform headers here.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace vimblo {
 
-// 4x4 matrix applied to row vectors: p' = p * M; in A * B, A acts first.
-struct Matrix {
-    float m[4][4] = {};
-};
-
-inline Matrix MatrixIdentity() {
-    Matrix r;
-    for (int i = 0; i < 4; ++i)
-        r.m[i][i] = 1;
-    return r;
-}
-
-// a * b on row vectors: a acts first.
-inline Matrix MatrixMultiply(const Matrix& a, const Matrix& b) {
-    Matrix r;
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            float s = 0;
-            for (int k = 0; k < 4; ++k)
-                s += a.m[i][k] * b.m[k][j];
-            r.m[i][j] = s;
-        }
-    }
-    return r;
-}
+// A transform as the device takes it: the numbers of a 4x4 matrix, row by
+// row, applied to row vectors (p' = p * M). The matrix type and its math are
+// the engine's (engine/Matrix.h); a device only keeps these and multiplies them.
+using TransformRows = std::array<float, 16>;
 
 struct ColorValue {
     float r = 0, g = 0, b = 0, a = 0;

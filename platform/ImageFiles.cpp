@@ -1,4 +1,4 @@
-#include "platform/Image.h"
+#include "platform/ImageFiles.h"
 
 #include <stb/stb_image_write.h>
 
@@ -120,12 +120,6 @@ Image DecodeImageBytes(const std::vector<uint8_t>& bytes, const std::string& nam
     ImageResult result;
     DecodeInReader({{name, &bytes}}, {&result}, DefaultReader(), kReaderSeconds);
     return TakeImage(std::move(result));
-}
-
-Image TakeImage(ImageResult&& result) {
-    if (!result.Error.empty())
-        throw VimbloError(result.Error);
-    return std::move(result.Picture);
 }
 
 std::vector<uint8_t> EncodePng(int width, int height, const std::vector<uint8_t>& rgba,

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/D3DTypes.h"
+#include "platform/api/D3DTypes.h"
 
 namespace vimblo {
 
@@ -31,12 +31,5 @@ struct MeshData {
     std::vector<MeshSubset> Subsets;  // Subsets[i] draws with Materials[i]
     std::vector<MeshMaterial> Materials;
 };
-
-// Loads a .x file. A file that is missing or does not parse, a material with no
-// texture, or a texture name that is not a bare file name is an error naming
-// the file. The file is parsed by the mesh reader program (platform/MeshReader.h)
-// found in the program folder, or the one given.
-MeshData LoadMeshFile(const std::string& path);
-MeshData LoadMeshFile(const std::string& path, const std::string& reader);
 
 }  // namespace vimblo
