@@ -27,12 +27,6 @@ std::vector<ImageResult> LoadImageFiles(const std::vector<std::string>& paths) {
     return results;
 }
 
-Image TakeImage(ImageResult&& result) {
-    if (!result.Error.empty())
-        throw VimbloError(result.Error);
-    return std::move(result.Picture);
-}
-
 MeshData LoadMeshFile(const std::string& path) {
     throw VimbloError(path + ": meshes are not read in the web build; they come with the site");
 }
