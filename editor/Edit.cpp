@@ -27,7 +27,7 @@ std::vector<uint8_t> Editor::LevelBytes() const {
 bool Editor::EndCommand(const char* step) {
     const std::string label = !namedStep_.empty() ? namedStep_ : step ? step : "";
     namedStep_.clear();
-    return !label.empty() && history.Record(label, HistoryState());
+    return !label.empty() && history_.Record(label, HistoryState());
 }
 
 void Editor::EndDrag() {
@@ -49,7 +49,7 @@ std::vector<uint8_t> Editor::HistoryState() const {
 void Editor::ResetHistory() {
     dragStep_.clear();
     namedStep_.clear();
-    history.Reset(HistoryState());
+    history_.Reset(HistoryState());
 }
 
 void Editor::RestoreLevel(const std::vector<uint8_t>& state) {
@@ -77,16 +77,16 @@ void Editor::RestoreLevel(const std::vector<uint8_t>& state) {
 
 void Editor::Undo() {
     EndDrag();
-    if (!history.CanUndo())
+    if (!history_.CanUndo())
         return;
-    RestoreLevel(history.Undo());
+    RestoreLevel(history_.Undo());
 }
 
 void Editor::Redo() {
     EndDrag();
-    if (!history.CanRedo())
+    if (!history_.CanRedo())
         return;
-    RestoreLevel(history.Redo());
+    RestoreLevel(history_.Redo());
 }
 
 void Editor::DeleteBuffer(int16_t slot) {

@@ -100,10 +100,10 @@ int16_t Editor::NewEntitySlot() {
 }
 
 void Editor::AddPlayerStart(int v) {
-    const float x = float(CursorX), y = float(CursorY);
-    const float z = v == 0 ? PlacementHeight(x, y, float(CursorZ)) : float(CursorZ);
+    const float x = float(CursorX_), y = float(CursorY_);
+    const float z = v == 0 ? PlacementHeight(x, y, float(CursorZ_)) : float(CursorZ_);
     // Entities are kept in the world frame: editor x is -X.
-    const float worldX = float(-int(CursorX));
+    const float worldX = float(-int(CursorX_));
     int16_t slot = PlayerStart();
     std::string step = "Move Player Start";
     if (slot != 0) {
@@ -132,14 +132,14 @@ void Editor::AddPlayerStart(int v) {
 }
 
 void Editor::AddEnemy(int v) {
-    const float x = float(CursorX), y = float(CursorY);
-    const float z = v == 0 ? PlacementHeight(x, y, float(CursorZ)) : float(CursorZ);
+    const float x = float(CursorX_), y = float(CursorY_);
+    const float z = v == 0 ? PlacementHeight(x, y, float(CursorZ_)) : float(CursorZ_);
     int16_t slot = NewEntitySlot();
     if (slot == 0)
         return;
     EntityRecord& e = Entities[size_t(slot)];
     e.Kind = kKindActor;
-    e.Placement.X = float(-int(CursorX));
+    e.Placement.X = float(-int(CursorX_));
     e.Placement.Y = y;
     e.Placement.Z = z;
     SelectedKind = SelectionKind::Entity;

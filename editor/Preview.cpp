@@ -67,7 +67,7 @@ void Editor::Pic3DKeyDown(int16_t keyCode) {
         default:
             break;
     }
-    lblPos =
+    lblPos_ =
         "X: " + WholeText(Int(c.X)) + " Y: " + WholeText(Int(c.Y)) + " Z: " + WholeText(Int(c.Z));
     // The views mark the camera where it now is.
     DrawView(0);

@@ -34,8 +34,8 @@ void Editor::SetStartValues() {
     SelectedKind = SelectionKind::Buffer;
     SelectedIndex = 0;
     MoveMode = MoveModeKind::EditBuffer;
-    CursorX = CursorY = CursorZ = 0;
-    lblPos.clear();
+    CursorX_ = CursorY_ = CursorZ_ = 0;
+    lblPos_.clear();
     ViewOffsetH = {};
     ViewOffsetV = {};
     ViewScale = {1.0f, 1.0f, 1.0f};
@@ -57,7 +57,7 @@ void Editor::AddBuffer() {
     // A full table refuses the command before anything changes.
     int16_t free = FreeBufferSlot();
     if (free == 0 && NumBuffers >= kEditorSlots) {
-        lblPos = "All " + std::to_string(kEditorSlots) + " buffers are in use";
+        lblPos_ = "All " + std::to_string(kEditorSlots) + " buffers are in use";
         return;
     }
     MoveMode = MoveModeKind::EditBuffer;
@@ -246,7 +246,7 @@ void Editor::Tell(const std::string& text) {
     if (dialogs) {
         dialogs->MessageBox(text);
     } else {
-        lblPos = text;
+        lblPos_ = text;
     }
 }
 

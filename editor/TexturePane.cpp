@@ -216,7 +216,7 @@ void Editor::AddTexture() {
             CurrentTexture = int16_t(s);
             ShowSlot(s);
             NakresliTextury();
-            lblPos = b->Name + " is in slot " + std::to_string(s);
+            lblPos_ = b->Name + " is in slot " + std::to_string(s);
             return;
         }
     }

@@ -145,38 +145,38 @@ void Editor::SetCursorFromMouse(int v, float x, float y) {
         TryCInt(Int(y / ViewScale[v]) - double(ViewOffsetV[v]) - double(ViewHalfExtent[v]), u);
     if (hOk) {
         if (v == 2) {
-            CursorY = h;
+            CursorY_ = h;
         } else {
-            CursorX = h;
+            CursorX_ = h;
         }
     }
     if (uOk) {
         if (v == 0) {
-            CursorY = u;
+            CursorY_ = u;
         } else {
-            CursorZ = u;
+            CursorZ_ = u;
         }
     }
-    lblPos = "X: " + std::to_string(CursorX) + " Y: " + std::to_string(CursorY) +
-             " Z: " + std::to_string(CursorZ);
+    lblPos_ = "X: " + std::to_string(CursorX_) + " Y: " + std::to_string(CursorY_) +
+              " Z: " + std::to_string(CursorZ_);
 }
 
 void Editor::MoveSelectedEntity(int v) {
     CameraRecord& p = Entities[size_t(SelectedIndex)].Placement;
     // Entities are kept in the world frame: editor x is -X.
     if (v == 0 || v == 1)
-        p.X = float(-int(CursorX));
+        p.X = float(-int(CursorX_));
     if (v == 2)
-        p.Y = float(CursorY);
+        p.Y = float(CursorY_);
     if (v == 0)
-        p.Y = float(CursorY);
+        p.Y = float(CursorY_);
     if (v == 1 || v == 2)
-        p.Z = float(CursorZ);
+        p.Z = float(CursorZ_);
 }
 
 void Editor::Pic2DMouseMove(int v, int buttons, float x, float y) {
     SetCursorFromMouse(v, x, y);
-    const float cursor[3] = {float(CursorX), float(CursorY), float(CursorZ)};
+    const float cursor[3] = {float(CursorX_), float(CursorY_), float(CursorZ_)};
 
     if (buttons == kLeftButton) {
         if (SelectedIndex <= 0)
@@ -200,7 +200,7 @@ void Editor::Pic2DMouseMove(int v, int buttons, float x, float y) {
             try {
                 RoundBufferCentre(b);
             } catch (const VimbloError&) {
-                lblPos += ": too far, the buffer's centre would leave -32768..32767";
+                lblPos_ += ": too far, the buffer's centre would leave -32768..32767";
                 return;
             }
             Buffers[size_t(SelectedIndex)] = b;
@@ -259,8 +259,8 @@ void Editor::Pic2DMouseDown(int v, int button, float x, float y) {
         dragStep_ = "Move Buffer";
         for (int k = 0; k < 4; ++k) {
             drag_.DragOffsets[k] =
-                Vector3{b.Vertex[k].X - float(CursorX), b.Vertex[k].Y - float(CursorY),
-                        b.Vertex[k].Z - float(CursorZ)};
+                Vector3{b.Vertex[k].X - float(CursorX_), b.Vertex[k].Y - float(CursorY_),
+                        b.Vertex[k].Z - float(CursorZ_)};
         }
     } else if (MoveMode == MoveModeKind::EMove) {
         dragStep_ = Entities[size_t(SelectedIndex)].Kind == kKindPlayerStart ? "Move Player Start"
@@ -290,7 +290,7 @@ void Editor::Pic2DMouseUp(int v, int button) {
 void Editor::PickNearest(int v) {
     const SelectionKind k0 = SelectedKind;
     const int16_t i0 = SelectedIndex;
-    const float cursor[3] = {float(CursorX), float(CursorY), float(CursorZ)};
+    const float cursor[3] = {float(CursorX_), float(CursorY_), float(CursorZ_)};
     const float ch = cursor[kHorizontalAxis[v]], cu = cursor[kVerticalAxis[v]];
 
     int16_t best = 10000;

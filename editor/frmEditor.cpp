@@ -468,7 +468,7 @@ void frmEditor::Form_Load() {
     }
     engine_.device->EndScene();
 
-    ed.lblPos = note;
+    ed.SetLabel(note);
     loaded_ = true;
     UpdateEditMenu();
     saved_->Take(ed);
@@ -521,7 +521,7 @@ void frmEditor::Command(Action action, const char* step) {
 }
 
 void frmEditor::UpdateEditMenu() {
-    const History& h = editor_->history;
+    const History& h = editor_->history();
     window_.SetMenuItem("mnuUndo", h.CanUndo() ? "Undo " + h.UndoLabel() : "Undo", h.CanUndo());
     window_.SetMenuItem("mnuRedo", h.CanRedo() ? "Redo " + h.RedoLabel() : "Redo", h.CanRedo());
 }
@@ -863,7 +863,7 @@ const DisplayList& frmEditor::picProcessList() const {
 }
 
 const std::string& frmEditor::lblPosCaption() const {
-    return editor_->lblPos;
+    return editor_->lblPos();
 }
 
 void frmEditor::SetOutlineColour(uint32_t colour) {

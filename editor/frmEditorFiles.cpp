@@ -136,7 +136,7 @@ bool frmEditor::SaveLevel(bool askName) {
     }
     EditorMapPath = path;
     LevelMatchesFile();
-    editor_->lblPos = "Saved " + fs::path(path).filename().string();
+    editor_->SetLabel("Saved " + fs::path(path).filename().string());
     RememberFile(path);
     return true;
 }

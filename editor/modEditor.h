@@ -117,10 +117,17 @@ class Editor {
     SelectionKind SelectedKind = SelectionKind::Buffer;
     int16_t SelectedIndex = 0;
     MoveModeKind MoveMode = MoveModeKind::EditBuffer;
-    int16_t CursorX = 0, CursorY = 0, CursorZ = 0;
+    // The grid cursor: the cell under the mouse in the view it last moved
+    // over, each view setting its own two axes.
+    int16_t CursorX() const { return CursorX_; }
+    int16_t CursorY() const { return CursorY_; }
+    int16_t CursorZ() const { return CursorZ_; }
 
-    // Caption of the position label.
-    std::string lblPos;
+    // Caption of the position label: the cursor, or what the last operation
+    // had to say.
+    const std::string& lblPos() const { return lblPos_; }
+    // The window's own notes in the label (start-up problems, "Saved ...").
+    void SetLabel(const std::string& text) { lblPos_ = text; }
 
     // Empties the level to the state of a fresh start: no buffers or
     // entities, the start-up header, views, selection and preview camera.
@@ -247,7 +254,7 @@ class Editor {
     // ---- editing ------------------------------------------------------------
     // Every change to the level is one step of the history, named for the
     // command ("Move Vertex"); a drag is one step from press to release.
-    History history;
+    const History& history() const { return history_; }
 
     // The level as Save writes it.
     std::unique_ptr<EditorMap> SavedForm() const;
@@ -293,6 +300,9 @@ class Editor {
     std::string DataPath(const std::string& name) const { return Engine.DataPath(name); }
 
   private:
+    int16_t CursorX_ = 0, CursorY_ = 0, CursorZ_ = 0;
+    std::string lblPos_;
+    History history_;
     DragState drag_;
     // State that only the model's operations write; the names are the rules'.
     std::array<int16_t, 3> ViewHalfExtent{};

@@ -114,7 +114,7 @@ TEST_F(EntitiesTest, ALevelHasOneStartThatPlacingAgainMovesAndOnItsCellTurns) {
         ed->EndCommand();  // the step as the model named it
         EXPECT_EQ(ed->Entities[2].Placement.Yaw, yaw);
     }
-    EXPECT_EQ(ed->history.UndoLabel(), "Turn Player Start");
+    EXPECT_EQ(ed->history().UndoLabel(), "Turn Player Start");
 }
 
 TEST_F(EntitiesTest, AFullEntityTableRefusesAnotherWithNothingChanged) {
@@ -125,7 +125,7 @@ TEST_F(EntitiesTest, AFullEntityTableRefusesAnotherWithNothingChanged) {
     ed->AddPlayerStart(0);
     ed->EndCommand();
     EXPECT_EQ(ed->NumEntities, kEditorSlots);
-    EXPECT_FALSE(ed->history.CanUndo());
+    EXPECT_FALSE(ed->history().CanUndo());
     EXPECT_EQ(dialogs.Messages.size(), 2u);
 }
 

@@ -225,11 +225,11 @@ TEST_F(HistoryTest, EveryKindOfChangeIsOneStepThatUndoAndRedoRestoreByteForByte)
         End(c.control);
         const std::vector<uint8_t> after = ed->HistoryState();
         ASSERT_NE(after, before);
-        EXPECT_EQ(ed->history.StepCount(), 1u);
-        EXPECT_EQ(ed->history.UndoLabel(), c.label);
+        EXPECT_EQ(ed->history().StepCount(), 1u);
+        EXPECT_EQ(ed->history().UndoLabel(), c.label);
         ed->Undo();
         EXPECT_EQ(ed->HistoryState(), before);
-        EXPECT_EQ(ed->history.RedoLabel(), c.label);
+        EXPECT_EQ(ed->history().RedoLabel(), c.label);
         ed->Redo();
         EXPECT_EQ(ed->HistoryState(), after);
     }
@@ -243,7 +243,7 @@ TEST_F(HistoryTest, AClickWithoutAMoveAndAPickAreNoSteps) {
     ed->Pic2DMouseUp(0, kLeftButton);
     ed->Pic2DMouseDown(0, kRightButton, 150, 150);
     ed->Pic2DMouseUp(0, kRightButton);
-    EXPECT_FALSE(ed->history.CanUndo());
+    EXPECT_FALSE(ed->history().CanUndo());
 }
 
 TEST_F(HistoryTest, UndoDuringADragEndsTheDragAsAStepAndTakesItBack) {
@@ -259,7 +259,7 @@ TEST_F(HistoryTest, UndoDuringADragEndsTheDragAsAStepAndTakesItBack) {
     ed->Pic2DMouseMove(0, kLeftButton, 150, 100);
     ed->Pic2DMouseUp(0, kLeftButton);
     EXPECT_EQ(ed->LevelBytes(), before);
-    EXPECT_EQ(ed->history.RedoLabel(), "Move Vertex");
+    EXPECT_EQ(ed->history().RedoLabel(), "Move Vertex");
 }
 
 TEST_F(HistoryTest, AfterASequenceOfEditsAndAsManyUndosSaveWritesTheSameFile) {
@@ -287,11 +287,11 @@ TEST_F(HistoryTest, AfterASequenceOfEditsAndAsManyUndosSaveWritesTheSameFile) {
     Select("E", 3);
     ed->DeleteSelected();
     End("mnuDelete");
-    ASSERT_EQ(ed->history.StepCount(), 8u);
+    ASSERT_EQ(ed->history().StepCount(), 8u);
     ed->Undo();
     ed->Undo();
     ed->Redo();  // redo and undo in between change nothing of the end result
-    while (ed->history.CanUndo())
+    while (ed->history().CanUndo())
         ed->Undo();
     ed->SaveEditorMap(second);
     EXPECT_TRUE(ReadBytes(first) == ReadBytes(second));
@@ -304,7 +304,7 @@ TEST_F(HistoryTest, LoadStartsAFreshHistoryAndSelectionsPastTheCountAreDropped) 
     ed->AddBuffer();
     End("cmdPridaj");
     ed->LoadEditorMap(file);
-    EXPECT_FALSE(ed->history.CanUndo());
+    EXPECT_FALSE(ed->history().CanUndo());
 
     ed->AddBuffer();
     End("cmdPridaj");
@@ -360,7 +360,7 @@ TEST_F(HistoryTest, DeleteWithNothingSelectedDoesNothing) {
     ed->SelectedIndex = 0;
     ed->DeleteSelected();
     EXPECT_EQ(ed->NumBuffers, 2);
-    EXPECT_FALSE(ed->history.CanUndo());
+    EXPECT_FALSE(ed->history().CanUndo());
 }
 
 TEST_F(HistoryTest, DuplicateCopiesOneUnitAlongXAndYIntoANewSlotAndSelectsIt) {
@@ -401,7 +401,7 @@ TEST_F(HistoryTest, DuplicateIntoAFullTableIsRefusedWithNothingChanged) {
     Select("", 5);
     ed->DuplicateSelected();
     EXPECT_EQ(ed->SelectedIndex, 5);
-    EXPECT_FALSE(ed->history.CanUndo());
+    EXPECT_FALSE(ed->history().CanUndo());
     EXPECT_EQ(dialogs.Messages.size(), 1u);
 }
 
@@ -435,7 +435,7 @@ TEST_F(HistoryTest, RotateTextureTurnsTheCornersOneStepAndTheTextureAQuarter) {
     Rotate();
     EXPECT_EQ(Coordinates(ed->Buffers[1].Vertex),
               Coordinates({wall[1], wall[2], wall[3], wall[0]}));
-    EXPECT_EQ(ed->history.UndoLabel(), "Rotate Texture");
+    EXPECT_EQ(ed->history().UndoLabel(), "Rotate Texture");
     // The same four corners, each with the coordinates of its neighbour
     // turned a quarter: one repeat per 4 units along both edges still.
     const auto after = CornerMapping(*ed, engine);
@@ -456,14 +456,14 @@ TEST_F(HistoryTest, RotateTextureTurnsTheCornersOneStepAndTheTextureAQuarter) {
     for (int i = 0; i < 3; ++i)
         Rotate();
     EXPECT_EQ(Coordinates(ed->Buffers[1].Vertex), Coordinates(wall));  // four turns: as it was
-    EXPECT_EQ(ed->history.StepCount(), 4u);
+    EXPECT_EQ(ed->history().StepCount(), 4u);
 
     // Nothing, an entity or a slot past the count selected: no step.
     for (auto [kind, index] : {std::pair{"", 0}, {"E", 1}, {"", 7}}) {
         Select(kind, int16_t(index));
         Rotate();
     }
-    EXPECT_EQ(ed->history.StepCount(), 4u);
+    EXPECT_EQ(ed->history().StepCount(), 4u);
 }
 
 }  // namespace

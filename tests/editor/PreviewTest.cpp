@@ -36,7 +36,7 @@ TEST_F(PreviewTest, ArrowKeysMoveAlongTheHeadingCtrlAndShiftMoveDownAndUp) {
         EXPECT_NEAR(ed->PreviewCamera.X, c.x, 1e-5) << c.key;
         EXPECT_NEAR(ed->PreviewCamera.Y, c.y, 1e-5) << c.key;
         EXPECT_EQ(ed->PreviewCamera.Z, c.z) << c.key;
-        EXPECT_EQ(ed->lblPos, c.label) << c.key;
+        EXPECT_EQ(ed->lblPos(), c.label) << c.key;
         // Every key, also one that moves nothing, redraws the preview.
         EXPECT_EQ(device.Log.back(), "Present") << c.key;
     }
@@ -47,7 +47,7 @@ TEST_F(PreviewTest, TheLabelShowsTheFloorOfEachCoordinate) {
     ed->PreviewCamera.Y = -0.5f;
     ed->PreviewCamera.X = 2.75f;
     ed->Pic3DKeyDown('A');
-    EXPECT_EQ(ed->lblPos, "X: 2 Y: -1 Z: -1");
+    EXPECT_EQ(ed->lblPos(), "X: 2 Y: -1 Z: -1");
 }
 
 TEST_F(PreviewTest, MouseLookTurnsByHalfADegreePerPixelOnlyWhileAButtonIsHeld) {

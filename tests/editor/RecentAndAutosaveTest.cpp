@@ -426,7 +426,7 @@ TEST_F(UserFilesTest, ARecoveredLevelGetsBackTheLibrarySlotsItUsed) {
     EXPECT_EQ(ed().TextureNames, expected);
     EXPECT_EQ(ReadTextureLibrary(Config()).Names, expected);
     EXPECT_NE(ed().TexturePictures[1], 0u);
-    EXPECT_FALSE(ed().history.CanUndo());
+    EXPECT_FALSE(ed().history().CanUndo());
     EXPECT_EQ(ed().NumBuffers, 4);
 }
 

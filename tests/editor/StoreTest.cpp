@@ -63,7 +63,7 @@ TEST_F(StoreTest, AddBufferWithEveryOneOfTheThousandSlotsTakenIsRefused) {
     ed->AddBuffer();
     EXPECT_EQ(ed->NumBuffers, kEditorSlots);
     EXPECT_EQ(ed->MoveMode, MoveModeKind::EMove);
-    EXPECT_NE(ed->lblPos.find("1000"), std::string::npos) << ed->lblPos;
+    EXPECT_NE(ed->lblPos().find("1000"), std::string::npos) << ed->lblPos();
 }
 
 TEST_F(StoreTest, CentresRoundEveryStepAndHalvesToEven) {

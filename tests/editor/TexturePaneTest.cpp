@@ -253,7 +253,7 @@ TEST_F(TexturePaneTest, ReplacingAndDeletingAFilledSlotAskFirstAndACancelChanges
     EXPECT_FALSE(fs::exists(folder / "Data/brick.bmp"));  // nothing copied for a cancel
     EXPECT_EQ(pictures.Live.size(), 1u);
     EXPECT_EQ(device.LiveTextures, 1);
-    EXPECT_FALSE(ed->history.CanUndo());
+    EXPECT_FALSE(ed->history().CanUndo());
     EXPECT_EQ(written, 0);
 
     // An empty slot is filled without a question.
@@ -275,11 +275,11 @@ TEST_F(TexturePaneTest, ChangeAndDeleteAreUndoneWithTheirBitmapsShownAgain) {
     Change(0, folder / "brick.bmp");
     Delete(0);
     EXPECT_EQ(ed->TextureNames[0], "");
-    EXPECT_EQ(ed->history.UndoLabel(), "Delete Texture");
+    EXPECT_EQ(ed->history().UndoLabel(), "Delete Texture");
     ed->Undo();
     EXPECT_EQ(ed->TextureNames[0], "brick.bmp");
     EXPECT_NE(ed->TexturePictures[0], 0u);
-    EXPECT_EQ(ed->history.UndoLabel(), "Change Texture");
+    EXPECT_EQ(ed->history().UndoLabel(), "Change Texture");
     ed->Undo();
     EXPECT_EQ(ed->TextureNames[0], "stone.bmp");
     EXPECT_NE(engine.Textures[0], 0u);
@@ -310,7 +310,7 @@ TEST_F(TexturePaneTest, AddTextureFillsTheFirstEmptySlotAndSelectsIt) {
     EXPECT_EQ(ed->CurrentTexture, 1);
     EXPECT_TRUE(MarkedBox(1));
     EXPECT_EQ(ed->LibraryTop(), 3);
-    EXPECT_EQ(ed->history.UndoLabel(), "Add Texture");
+    EXPECT_EQ(ed->history().UndoLabel(), "Add Texture");
 
     // The last slot: the library grows, and the pane scrolls to show it.
     Add(folder / "c.bmp");

@@ -170,7 +170,7 @@ TEST_F(UnsavedChangesTest, SaveLoadAndNewClearTheFlag) {
     EXPECT_FALSE(frm->Modified());
     EXPECT_EQ(SavedBuffers(), 2);
     EXPECT_EQ(window.Caption, "room.vem - " + kTitle);
-    EXPECT_EQ(ed().lblPos, "Saved room.vem");
+    EXPECT_EQ(ed().lblPos(), "Saved room.vem");
 
     frm->Click("cmdPridaj");
     dialogs.Choices = {kDontSave};
@@ -382,7 +382,7 @@ TEST_F(UnsavedChangesTest, ANameWithoutAnExtensionGetsTheOneOfItsFile) {
         EXPECT_TRUE(fs::exists(folder / c.written));
         if (!c.compile) {
             EXPECT_EQ(frm->EditorMapPath, folder / c.written);
-            EXPECT_EQ(ed().lblPos, std::string("Saved ") + c.written);
+            EXPECT_EQ(ed().lblPos(), std::string("Saved ") + c.written);
         }
     }
     EXPECT_FALSE(fs::exists(folder / "MyRoom"));
@@ -420,7 +420,7 @@ TEST_F(UnsavedChangesTest, SavingOverAnotherFileAsksAndNoGoesBackToTheDialog) {
     dialogs.Answers = {other};
     frm->Click("mnuUlozitAko");
     EXPECT_TRUE(dialogs.Questions.empty());
-    EXPECT_EQ(ed().lblPos, "Saved other.vem");
+    EXPECT_EQ(ed().lblPos(), "Saved other.vem");
 }
 
 TEST_F(UnsavedChangesTest, AFailedSaveKeepsTheMarkAndTheFileName) {
@@ -432,7 +432,7 @@ TEST_F(UnsavedChangesTest, AFailedSaveKeepsTheMarkAndTheFileName) {
     EXPECT_TRUE(frm->Modified());
     EXPECT_EQ(frm->EditorMapPath, room);
     EXPECT_EQ(window.Caption, "room.vem * - " + kTitle);
-    EXPECT_NE(ed().lblPos.rfind("Saved", 0), 0u);
+    EXPECT_NE(ed().lblPos().rfind("Saved", 0), 0u);
 }
 
 // ---- shortcuts -------------------------------------------------------------------
@@ -502,7 +502,7 @@ TEST_F(UnsavedChangesTest, UndoAndRedoSetTheFlagAndUndoBackToTheSavedLevelClears
     // New starts a history of its own.
     dialogs.Choices = {kDontSave};
     frm->Click("mnuNovy");
-    EXPECT_FALSE(ed().history.CanUndo());
+    EXPECT_FALSE(ed().history().CanUndo());
 }
 
 }  // namespace

@@ -195,21 +195,21 @@ TEST_F(ViewsTest, TheGridCursorFollowsTheMouseInEachView) {
     ed->DrawView(0);
     ed->DrawView(1);
     ed->DrawView(2);
-    ed->CursorZ = 4;
+    ed->Pic2DMouseMove(1, 0, 100, 140);  // x 0, z 4
     ed->Pic2DMouseMove(0, 0, 105, 37);
-    EXPECT_EQ(ed->CursorX, 0);
-    EXPECT_EQ(ed->CursorY, -7);
-    EXPECT_EQ(ed->CursorZ, 4);
-    EXPECT_EQ(ed->lblPos, "X: 0 Y: -7 Z: 4");
+    EXPECT_EQ(ed->CursorX(), 0);
+    EXPECT_EQ(ed->CursorY(), -7);
+    EXPECT_EQ(ed->CursorZ(), 4);
+    EXPECT_EQ(ed->lblPos(), "X: 0 Y: -7 Z: 4");
 
     ed->Pic2DMouseMove(1, 0, 129, 151);  // x 2, z 5
-    EXPECT_EQ(ed->lblPos, "X: 2 Y: -7 Z: 5");
+    EXPECT_EQ(ed->lblPos(), "X: 2 Y: -7 Z: 5");
     ed->Pic2DMouseMove(2, 0, 50, 0);  // y -5, z -10
-    EXPECT_EQ(ed->lblPos, "X: 2 Y: -5 Z: -10");
+    EXPECT_EQ(ed->lblPos(), "X: 2 Y: -5 Z: -10");
 
     ed->ViewOffsetH[0] = 3;
     ed->Pic2DMouseMove(0, 0, 105, 37);
-    EXPECT_EQ(ed->CursorX, -3);
+    EXPECT_EQ(ed->CursorX(), -3);
 }
 
 // Selects buffer 1 and presses the left button at pixel (x, y) of view v
@@ -311,12 +311,12 @@ TEST_F(ViewsTest, ADragWhoseCentreWouldOverflowIsRefusedWhole) {
         }
         EXPECT_EQ(ed->Buffers[1].CentreX, before.CentreX);
         EXPECT_EQ(ed->Buffers[1].CentreY, before.CentreY);
-        EXPECT_NE(ed->lblPos.find("centre"), std::string::npos) << ed->lblPos;
+        EXPECT_NE(ed->lblPos().find("centre"), std::string::npos) << ed->lblPos();
 
         ed->ViewOffsetH[0] = 0;
         ed->Pic2DMouseMove(0, kLeftButton, 110, 100);  // back in range: the drag goes on
         EXPECT_NE(ed->Buffers[1].Vertex[0].X, before.Vertex[0].X);
-        EXPECT_EQ(ed->lblPos.find("centre"), std::string::npos) << ed->lblPos;
+        EXPECT_EQ(ed->lblPos().find("centre"), std::string::npos) << ed->lblPos();
         ed->Pic2DMouseUp(0, kLeftButton);
     }
 }

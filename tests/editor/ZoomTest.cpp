@@ -16,7 +16,7 @@ using ZoomTest = EditorTest;
 // The editor cell under pixel (x, y) of view 0, as the grid cursor takes it.
 std::pair<int, int> CellUnder(Editor& ed, float x, float y) {
     ed.Pic2DMouseMove(0, 0, x, y);
-    return {ed.CursorX, ed.CursorY};
+    return {ed.CursorX(), ed.CursorY()};
 }
 
 TEST_F(ZoomTest, TheCellUnderTheMouseStaysUnderItAtEveryScale) {

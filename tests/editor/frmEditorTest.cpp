@@ -48,7 +48,7 @@ TEST_F(FrmEditorTest, MissingLibraryStartsWithThreeEmptySlotsAndUnloadWritesThem
     Start();
     EXPECT_TRUE(window.Shown);
     EXPECT_EQ(ed().TextureNames, std::vector<std::string>(3));
-    EXPECT_EQ(ed().lblPos, "No Editor.cfg");
+    EXPECT_EQ(ed().lblPos(), "No Editor.cfg");
     EXPECT_TRUE(dialogs.Messages.empty());
     EXPECT_EQ(ed().Header.Ambient, 0x00FFFFFFu);
     EXPECT_EQ(ed().PreviewCamera.Z, -1.0f);
@@ -79,7 +79,7 @@ TEST_F(FrmEditorTest, ShortLibrariesGrowToThreeSlotsAndAreWrittenBackSo) {
         EXPECT_EQ(ed().TextureNames, names);
         EXPECT_NE(ed().TexturePictures[0], 0u);
         EXPECT_NE(engine.Textures[0], 0u);
-        EXPECT_EQ(ed().lblPos, "");
+        EXPECT_EQ(ed().lblPos(), "");
         frm->Form_Unload();
         EXPECT_EQ(ReadTextureLibrary(Config()).Names, names);
     }
@@ -106,11 +106,12 @@ TEST_F(FrmEditorTest, MissingOrBrokenBitmapsLeaveTheirSlotsNamedButEmpty) {
         EXPECT_EQ(ed().TexturePictures[s] != 0, s == 1);
         EXPECT_EQ(engine.Textures[s] != 0, s == 1);
         if (s != 1) {
-            EXPECT_NE(ed().lblPos.find(names[s]), std::string::npos) << ed().lblPos;
+            EXPECT_NE(ed().lblPos().find(names[s]), std::string::npos) << ed().lblPos();
         }
     }
-    EXPECT_NE(ed().lblPos.find(std::string("No actor mesh: ") + kActorMeshName), std::string::npos)
-        << ed().lblPos;
+    EXPECT_NE(ed().lblPos().find(std::string("No actor mesh: ") + kActorMeshName),
+              std::string::npos)
+        << ed().lblPos();
     frm->Form_Unload();
     EXPECT_EQ(ReadTextureLibrary(Config()).Names, names);
 }
@@ -345,7 +346,7 @@ TEST_F(FrmEditorTest, TheLevelOfTheCommandLineOpensAsLoadOpensIt) {
     EXPECT_EQ(frm->EditorMapPath, folder / "two.vem");
     EXPECT_FALSE(frm->Modified());
     EXPECT_EQ(window.Caption, std::string("two.vem - ") + kEditorCaption);
-    EXPECT_FALSE(ed().history.CanUndo());
+    EXPECT_FALSE(ed().history().CanUndo());
     frm.reset();
 
     // A level that does not open leaves the editor on an empty level.

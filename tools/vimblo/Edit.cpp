@@ -212,8 +212,8 @@ std::string State(int line, frmEditor& form, ScriptWindow& window) {
     Editor& ed = form.Model();
     const bool entity = ed.SelectedKind == SelectionKind::Entity;
     std::string j = "{\"line\": " + std::to_string(line);
-    j += ", \"cursor\": " + List({int(ed.CursorX), int(ed.CursorY), int(ed.CursorZ)});
-    j += ", \"label\": " + JsonString(ed.lblPos);
+    j += ", \"cursor\": " + List({int(ed.CursorX()), int(ed.CursorY()), int(ed.CursorZ())});
+    j += ", \"label\": " + JsonString(ed.lblPos());
     j += ", \"selected\": {\"kind\": \"" + std::string(entity ? "entity" : "buffer") +
          "\", \"index\": " + std::to_string(ed.SelectedIndex) + "}";
     j += ", \"move_mode\": " +
