@@ -36,9 +36,9 @@ void Editor::SetStartValues() {
     MoveMode = MoveModeKind::EditBuffer;
     CursorX_ = CursorY_ = CursorZ_ = 0;
     lblPos_.clear();
-    ViewOffsetH = {};
-    ViewOffsetV = {};
-    ViewScale = {1.0f, 1.0f, 1.0f};
+    ViewOffsetH_ = {};
+    ViewOffsetV_ = {};
+    ViewScale_ = {1.0f, 1.0f, 1.0f};
     ViewZoom = {};
     drag_ = DragState{};
     PreviewCamera = CameraRecord{};

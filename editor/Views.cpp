@@ -58,10 +58,10 @@ int16_t PixelCoordinate(float value) {
 // [SECTION] Drawing the views
 
 Editor::Pixel Editor::MapToView(int v, float h, float u) const {
-    int baseH = int(ViewOffsetH[v]) + int(ViewHalfExtent[v]);
-    int baseU = int(ViewOffsetV[v]) + int(ViewHalfExtent[v]);
-    float px = (float(baseH) + h) * ViewScale[v];
-    float py = (float(baseU) + u) * ViewScale[v];
+    int baseH = int(ViewOffsetH_[v]) + int(ViewHalfExtent[v]);
+    int baseU = int(ViewOffsetV_[v]) + int(ViewHalfExtent[v]);
+    float px = (float(baseH) + h) * ViewScale_[v];
+    float py = (float(baseU) + u) * ViewScale_[v];
     return Pixel{PixelCoordinate(px), PixelCoordinate(py)};
 }
 
@@ -88,15 +88,15 @@ void Editor::DrawOutline(DisplayList& list, int v, const BufferRecord& b, bool s
 
 void Editor::DrawView(uint8_t v) {
     ViewHalfExtent[v] = 10;
-    ViewScale[v] =
-        ViewZoom[v] > 0 ? ViewZoom[v] : float(ViewWidth[v]) / float(int16_t(2 * ViewHalfExtent[v]));
-    const float scale = ViewScale[v];
+    ViewScale_[v] = ViewZoom[v] > 0 ? ViewZoom[v]
+                                    : float(ViewWidth_[v]) / float(int16_t(2 * ViewHalfExtent[v]));
+    const float scale = ViewScale_[v];
 
     // Zoomed, the grid covers the whole box whatever the scale.
     int lines = 2 * ViewHalfExtent[v];
     float extent = 1000;
     if (ViewZoom[v] > 0) {
-        const int box = std::max(ViewWidth[v], ViewHeight[v]);
+        const int box = std::max(ViewWidth_[v], ViewHeight_[v]);
         lines = std::max(lines, int(std::ceil(float(box) / scale)));
         extent = std::max(extent, float(box));
     }
@@ -140,9 +140,9 @@ void Editor::SetCursorFromMouse(int v, float x, float y) {
     CursorView = v;
     int16_t h = 0, u = 0;
     bool hOk =
-        TryCInt(Int(x / ViewScale[v]) - double(ViewOffsetH[v]) - double(ViewHalfExtent[v]), h);
+        TryCInt(Int(x / ViewScale_[v]) - double(ViewOffsetH_[v]) - double(ViewHalfExtent[v]), h);
     bool uOk =
-        TryCInt(Int(y / ViewScale[v]) - double(ViewOffsetV[v]) - double(ViewHalfExtent[v]), u);
+        TryCInt(Int(y / ViewScale_[v]) - double(ViewOffsetV_[v]) - double(ViewHalfExtent[v]), u);
     if (hOk) {
         if (v == 2) {
             CursorY_ = h;
@@ -216,13 +216,13 @@ void Editor::Pic2DMouseMove(int v, int buttons, float x, float y) {
         if (x == float(drag_.DragStartX) && y == float(drag_.DragStartY))
             return;
         drag_.Panned = true;
-        int16_t h = ViewOffsetH[v], u = ViewOffsetV[v];
+        int16_t h = ViewOffsetH_[v], u = ViewOffsetV_[v];
         // An offset that would leave the 16-bit range is held where it is.
-        if (TryCInt(float((float(drag_.DragStartX) - x) / 4.0f + float(ViewOffsetH[v])), h)) {
-            ViewOffsetH[v] = h;
+        if (TryCInt(float((float(drag_.DragStartX) - x) / 4.0f + float(ViewOffsetH_[v])), h)) {
+            ViewOffsetH_[v] = h;
         }
-        if (TryCInt(float((float(drag_.DragStartY) - y) / 4.0f + float(ViewOffsetV[v])), u)) {
-            ViewOffsetV[v] = u;
+        if (TryCInt(float((float(drag_.DragStartY) - y) / 4.0f + float(ViewOffsetV_[v])), u)) {
+            ViewOffsetV_[v] = u;
         }
         TryCInt(x, drag_.DragStartX);
         TryCInt(y, drag_.DragStartY);
@@ -350,7 +350,7 @@ namespace vimblo {
 // [SECTION] Zoom and fit
 
 void Editor::ZoomView(int v, int notches, float x, float y) {
-    const float old = ViewScale[size_t(v)];
+    const float old = ViewScale_[size_t(v)];
     float scale = old;
     for (int n = 0; n < std::abs(notches); ++n)
         scale = notches > 0 ? scale * kZoomStep : scale / kZoomStep;
@@ -359,15 +359,15 @@ void Editor::ZoomView(int v, int notches, float x, float y) {
         return;
     // The cell under the mouse before, kept under it at the new scale.
     const double half = ViewHalfExtent[size_t(v)];
-    const double cellH = Int(x / old) - double(ViewOffsetH[size_t(v)]) - half;
-    const double cellU = Int(y / old) - double(ViewOffsetV[size_t(v)]) - half;
+    const double cellH = Int(x / old) - double(ViewOffsetH_[size_t(v)]) - half;
+    const double cellU = Int(y / old) - double(ViewOffsetV_[size_t(v)]) - half;
     int16_t h = 0, u = 0;
     if (!TryCInt(Int(x / scale) - half - cellH, h) || !TryCInt(Int(y / scale) - half - cellU, u))
         return;
     ViewZoom[size_t(v)] = scale;
-    ViewScale[size_t(v)] = scale;
-    ViewOffsetH[size_t(v)] = h;
-    ViewOffsetV[size_t(v)] = u;
+    ViewScale_[size_t(v)] = scale;
+    ViewOffsetH_[size_t(v)] = h;
+    ViewOffsetV_[size_t(v)] = u;
     SetCursorFromMouse(v, x, y);
     DrawView(uint8_t(v));
 }
@@ -402,11 +402,11 @@ void Editor::FitLevel() {
         const size_t s = size_t(v);
         if (!any) {
             ViewZoom[s] = 0;
-            ViewOffsetH[s] = ViewOffsetV[s] = 0;
+            ViewOffsetH_[s] = ViewOffsetV_[s] = 0;
             continue;
         }
         // One unit of room on every side.
-        const float w = float(std::max(ViewWidth[s], 1)), hgt = float(std::max(ViewHeight[s], 1));
+        const float w = float(std::max(ViewWidth_[s], 1)), hgt = float(std::max(ViewHeight_[s], 1));
         float scale = std::min(w / (hi[0] - lo[0] + 2.0f), hgt / (hi[1] - lo[1] + 2.0f));
         scale = std::clamp(scale, kMinViewScale, kMaxViewScale);
         const double half = 10;
@@ -419,8 +419,8 @@ void Editor::FitLevel() {
                 ou))
             continue;
         ViewZoom[s] = scale;
-        ViewOffsetH[s] = oh;
-        ViewOffsetV[s] = ou;
+        ViewOffsetH_[s] = oh;
+        ViewOffsetV_[s] = ou;
     }
     RedrawAll();
 }

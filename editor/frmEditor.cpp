@@ -434,7 +434,6 @@ void frmEditor::Form_Load() {
         note += (note.empty() ? "" : "; ") + std::string("Read-only");
     }
 
-    ed.ViewScale = {1.0f, 1.0f, 1.0f};
     ed.Header.Ambient = 0x00FFFFFF;
     ed.PreviewCamera.Z = -1.0f;
 
@@ -484,8 +483,7 @@ void frmEditor::Form_Resize(int width, int height) {
         return;
     for (int v = 0; v < 3; ++v) {
         window_.MoveControl("pic2D(" + std::to_string(v) + ")", r->pic2D[size_t(v)]);
-        editor_->ViewWidth[size_t(v)] = r->pic2D[size_t(v)].Width;
-        editor_->ViewHeight[size_t(v)] = r->pic2D[size_t(v)].Height;
+        editor_->SetViewSize(v, r->pic2D[size_t(v)].Width, r->pic2D[size_t(v)].Height);
     }
     window_.MoveControl("pic3D", r->pic3D);
     for (auto [name, bounds] : {std::pair{"frmTools", r->frmTools},

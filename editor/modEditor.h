@@ -163,14 +163,21 @@ class Editor {
     void ReleaseGraphics();
 
     // ---- the orthographic views -----------------------------------------
-    std::array<int16_t, 3> ViewOffsetH{};
-    std::array<int16_t, 3> ViewOffsetV{};
+    // Each view's pan in units along its two axes; a right drag moves it,
+    // a zoom or a fit sets it.
+    const std::array<int16_t, 3>& ViewOffsetH() const { return ViewOffsetH_; }
+    const std::array<int16_t, 3>& ViewOffsetV() const { return ViewOffsetV_; }
     // Set to 10 by every draw of the view.
     int16_t HalfExtent(int v) const { return ViewHalfExtent[size_t(v)]; }
-    std::array<float, 3> ViewScale{1.0f, 1.0f, 1.0f};
-    // Inner width of each view box in pixels, kept up to date by the window.
-    std::array<int, 3> ViewWidth{kDesignedViewWidth, kDesignedViewWidth, kDesignedViewWidth};
-    std::array<int, 3> ViewHeight{kDesignedViewHeight, kDesignedViewHeight, kDesignedViewHeight};
+    // Pixels per unit of each view, as its last draw or zoom set it.
+    const std::array<float, 3>& ViewScale() const { return ViewScale_; }
+    // Inner size of each view box in pixels, kept up to date by the window.
+    const std::array<int, 3>& ViewWidth() const { return ViewWidth_; }
+    const std::array<int, 3>& ViewHeight() const { return ViewHeight_; }
+    void SetViewSize(int v, int width, int height) {
+        ViewWidth_[size_t(v)] = width;
+        ViewHeight_[size_t(v)] = height;
+    }
     // Outline of buffers that are not selected: the title-bar text colour of
     // the window system, white unless the window sets another.
     uint32_t OutlineColour = 0xFFFFFF;
@@ -300,11 +307,17 @@ class Editor {
     std::string DataPath(const std::string& name) const { return Engine.DataPath(name); }
 
   private:
+    // State that only the model's operations write; the names are the rules'
+    // (the window sets the label and the view sizes through their setters).
     int16_t CursorX_ = 0, CursorY_ = 0, CursorZ_ = 0;
     std::string lblPos_;
     History history_;
     DragState drag_;
-    // State that only the model's operations write; the names are the rules'.
+    std::array<int16_t, 3> ViewOffsetH_{};
+    std::array<int16_t, 3> ViewOffsetV_{};
+    std::array<float, 3> ViewScale_{1.0f, 1.0f, 1.0f};
+    std::array<int, 3> ViewWidth_{kDesignedViewWidth, kDesignedViewWidth, kDesignedViewWidth};
+    std::array<int, 3> ViewHeight_{kDesignedViewHeight, kDesignedViewHeight, kDesignedViewHeight};
     std::array<int16_t, 3> ViewHalfExtent{};
     // The scale a view was zoomed to, pixels per unit; 0 until the first zoom
     // (or fit), when the scale is the box's width over 20 units.

@@ -109,7 +109,24 @@ class EditorTest : public ::testing::Test {
         ed = std::make_unique<Editor>(engine);
         ed->dialogs = &dialogs;
         ed->pictures = &pictures;
-        ed->ViewWidth = {200, 200, 200};
+        SetViewWidth(200);
+    }
+
+    // Every view box `width` pixels wide, as the window's layout makes them.
+    void SetViewWidth(int width) {
+        for (int v = 0; v < 3; ++v)
+            ed->SetViewSize(v, width, ed->ViewHeight()[size_t(v)]);
+    }
+    // Pans view v with the right button until its offsets are (h, u): the
+    // content follows the mouse, one unit for every four pixels.
+    void PanTo(int v, int16_t h, int16_t u) {
+        const float dx = 4.0f * float(ed->ViewOffsetH()[size_t(v)] - h);
+        const float dy = 4.0f * float(ed->ViewOffsetV()[size_t(v)] - u);
+        if (dx == 0 && dy == 0)
+            return;
+        ed->Pic2DMouseDown(v, kRightButton, 0, 0);
+        ed->Pic2DMouseMove(v, kRightButton, dx, dy);
+        ed->Pic2DMouseUp(v, kRightButton);
     }
 
     // A buffer in slot i of the level with these four editor vertices.

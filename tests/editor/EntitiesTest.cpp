@@ -66,7 +66,7 @@ TEST_F(EntitiesTest, InTheTopViewBothStandOneUnitAboveTheHighestQuadUnderTheCell
         for (bool enemy : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (enemy ? ", enemy" : ", start"));
             ed = std::make_unique<Editor>(engine);
-            ed->ViewWidth = {200, 200, 200};
+            SetViewWidth(200);
             c.level();
             ed->RedrawAll();
             CursorOn(1, 0, 3);  // cursor height 3

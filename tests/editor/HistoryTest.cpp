@@ -218,7 +218,7 @@ TEST_F(HistoryTest, EveryKindOfChangeIsOneStepThatUndoAndRedoRestoreByteForByte)
         SCOPED_TRACE(c.label);
         ed = std::make_unique<Editor>(engine);
         ed->dialogs = &dialogs;
-        ed->ViewWidth = {200, 200, 200};
+        SetViewWidth(200);
         TwoBuffersAndEntities();
         const std::vector<uint8_t> before = ed->HistoryState();
         c.act();

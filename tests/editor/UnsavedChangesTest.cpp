@@ -253,8 +253,8 @@ TEST_F(UnsavedChangesTest, NewEmptiesTheLevelToAFreshStartAndKeepsTheLibrary) {
     EXPECT_EQ(ed().MoveMode, MoveModeKind::EditBuffer);
     EXPECT_EQ(ed().CurrentTexture, 0);
     EXPECT_EQ(ed().Scroll(), 0);
-    EXPECT_EQ(ed().ViewOffsetH, fresh.ViewOffsetH);
-    EXPECT_EQ(ed().ViewOffsetV, fresh.ViewOffsetV);
+    EXPECT_EQ(ed().ViewOffsetH(), fresh.ViewOffsetH());
+    EXPECT_EQ(ed().ViewOffsetV(), fresh.ViewOffsetV());
     EXPECT_EQ(ed().PreviewCamera.X, 0.0f);
     EXPECT_EQ(ed().PreviewCamera.Y, 0.0f);
     EXPECT_EQ(ed().PreviewCamera.Z, -1.0f);

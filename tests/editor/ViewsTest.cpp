@@ -33,13 +33,13 @@ TEST_F(ViewsTest, MappingAtScaleTenAndEightPointEightFiveAndWithAnOffset) {
         {200, 3, 0, 130},
     };
     for (const Case& c : cases) {
-        ed->ViewWidth[0] = c.width;
-        ed->ViewOffsetH[0] = c.offsetH;
+        ed->SetViewSize(0, c.width, kDesignedViewHeight);
+        PanTo(0, c.offsetH, 0);
         ed->DrawView(0);
         Editor::Pixel p = ed->MapToView(0, c.h, 0);
         EXPECT_EQ(p.X, c.px) << c.width << " " << c.offsetH << " " << c.h;
         EXPECT_EQ(p.Y, c.width == 200 ? 100 : 88);
-        EXPECT_EQ(ed->ViewScale[0], float(c.width) / 20.0f);
+        EXPECT_EQ(ed->ViewScale()[0], float(c.width) / 20.0f);
     }
 }
 
@@ -207,7 +207,7 @@ TEST_F(ViewsTest, TheGridCursorFollowsTheMouseInEachView) {
     ed->Pic2DMouseMove(2, 0, 50, 0);  // y -5, z -10
     EXPECT_EQ(ed->lblPos(), "X: 2 Y: -5 Z: -10");
 
-    ed->ViewOffsetH[0] = 3;
+    PanTo(0, 3, 0);
     ed->Pic2DMouseMove(0, 0, 105, 37);
     EXPECT_EQ(ed->CursorX(), -3);
 }
@@ -296,14 +296,14 @@ TEST_F(ViewsTest, ADragWhoseCentreWouldOverflowIsRefusedWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ed->ViewOffsetH = {0, 0, 0};
+        PanTo(0, 0, 0);
         PutBuffer(1, kSquare);
         ed->SelectedIndex = 1;
         ed->RedrawAll();
         PressAt(*ed, 0, c.pressX, 100);
         const BufferRecord before = ed->Buffers[1];
 
-        ed->ViewOffsetH[0] = c.offsetH;
+        PanTo(0, c.offsetH, 0);  // a pan with the left button still held
         ASSERT_NO_THROW(ed->Pic2DMouseMove(0, kLeftButton, 100, 100));
         for (int k = 0; k < 4; ++k) {
             EXPECT_EQ(ed->Buffers[1].Vertex[k].X, before.Vertex[k].X) << k;
@@ -313,7 +313,7 @@ TEST_F(ViewsTest, ADragWhoseCentreWouldOverflowIsRefusedWhole) {
         EXPECT_EQ(ed->Buffers[1].CentreY, before.CentreY);
         EXPECT_NE(ed->lblPos().find("centre"), std::string::npos) << ed->lblPos();
 
-        ed->ViewOffsetH[0] = 0;
+        PanTo(0, 0, 0);
         ed->Pic2DMouseMove(0, kLeftButton, 110, 100);  // back in range: the drag goes on
         EXPECT_NE(ed->Buffers[1].Vertex[0].X, before.Vertex[0].X);
         EXPECT_EQ(ed->lblPos().find("centre"), std::string::npos) << ed->lblPos();
@@ -356,11 +356,11 @@ TEST_F(ViewsTest, PanningByEventsOfEightOneAndTwoPixels) {
         {0, -8, 2},
     };
     for (const Case& c : cases) {
-        ed->ViewOffsetH[1] = c.startOffset;
+        PanTo(1, c.startOffset, 0);
         ed->Pic2DMouseDown(1, kRightButton, 50, 60);
         ed->Pic2DMouseMove(1, kRightButton, 50 + c.dx, 60);
-        EXPECT_EQ(ed->ViewOffsetH[1], c.offset) << c.startOffset << " " << c.dx;
-        EXPECT_EQ(ed->ViewOffsetV[1], 0);
+        EXPECT_EQ(ed->ViewOffsetH()[1], c.offset) << c.startOffset << " " << c.dx;
+        EXPECT_EQ(ed->ViewOffsetV()[1], 0);
         EXPECT_EQ(ed->Drag().DragStartX, int16_t(50 + c.dx));
         ed->Pic2DMouseUp(1, kRightButton);
         EXPECT_FALSE(ed->Drag().Panned);

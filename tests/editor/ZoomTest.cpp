@@ -30,31 +30,30 @@ TEST_F(ZoomTest, TheCellUnderTheMouseStaysUnderItAtEveryScale) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " by " +
                      std::to_string(c.notches));
         ed = std::make_unique<Editor>(engine);
-        ed->ViewWidth = {200, 200, 200};
-        ed->ViewOffsetH[0] = 3;  // panned before
-        ed->ViewOffsetV[0] = -2;
+        SetViewWidth(200);
+        PanTo(0, 3, -2);  // panned before
         ed->RedrawAll();
         const auto before = CellUnder(*ed, c.x, c.y);
-        const float scale = ed->ViewScale[0];
+        const float scale = ed->ViewScale()[0];
         ed->ZoomView(0, c.notches, c.x, c.y);
         const float expected =
             std::clamp(scale * std::pow(1.25f, float(c.notches)), kMinViewScale, kMaxViewScale);
-        EXPECT_NEAR(ed->ViewScale[0], expected, expected * 1e-5f);
+        EXPECT_NEAR(ed->ViewScale()[0], expected, expected * 1e-5f);
         EXPECT_EQ(CellUnder(*ed, c.x, c.y), before);
         // The next redraw keeps the zoomed scale.
         ed->RedrawAll();
-        EXPECT_NEAR(ed->ViewScale[0], expected, expected * 1e-5f);
+        EXPECT_NEAR(ed->ViewScale()[0], expected, expected * 1e-5f);
     }
 }
 
 TEST_F(ZoomTest, TheScaleStaysBetweenFourAndSixtyFourPixelsPerUnit) {
     ed->RedrawAll();
     ed->ZoomView(0, 40, 50, 50);
-    EXPECT_EQ(ed->ViewScale[0], kMaxViewScale);
+    EXPECT_EQ(ed->ViewScale()[0], kMaxViewScale);
     ed->ZoomView(0, -80, 50, 50);
-    EXPECT_EQ(ed->ViewScale[0], kMinViewScale);
+    EXPECT_EQ(ed->ViewScale()[0], kMinViewScale);
     // Only the view under the mouse zooms.
-    EXPECT_EQ(ed->ViewScale[1], 10.0f);
+    EXPECT_EQ(ed->ViewScale()[1], 10.0f);
 }
 
 TEST_F(ZoomTest, DrawingGrabbingAndTheGridFollowTheScale) {
@@ -62,8 +61,8 @@ TEST_F(ZoomTest, DrawingGrabbingAndTheGridFollowTheScale) {
     ed->SelectedIndex = 1;
     ed->RedrawAll();
     ed->ZoomView(0, -4, 0, 0);  // 10 / 1.25^4 = 4.096 px a unit, about the corner
-    const float s = ed->ViewScale[0];
-    const int16_t oh = ed->ViewOffsetH[0], ov = ed->ViewOffsetV[0];
+    const float s = ed->ViewScale()[0];
+    const int16_t oh = ed->ViewOffsetH()[0], ov = ed->ViewOffsetV()[0];
     // Vertex 2 at (5, 5) is drawn where the scale puts it, and grabbed there.
     const Editor::Pixel p = ed->MapToView(0, 5, 5);
     EXPECT_EQ(p.X, int16_t(std::nearbyint((float(oh) + 10 + 5) * s)));
@@ -85,12 +84,13 @@ TEST_F(ZoomTest, FitShowsEveryBufferAndEntityInEveryView) {
     PutBuffer(1, {Vector3{-20, -4, 0}, Vector3{-20, 6, 0}, Vector3{12, 6, 0}, Vector3{12, -4, 0}});
     PutBuffer(2, {Vector3{0, 0, -15}, Vector3{0, 2, -15}, Vector3{2, 2, -15}, Vector3{2, 0, -15}});
     PutEntity(1, kKindActor, -20, 20, -3);  // editor (20, 20, -3)
-    ed->ViewHeight = {150, 150, 150};
+    for (int v = 0; v < 3; ++v)
+        ed->SetViewSize(v, 200, 150);
     ed->FitLevel();
     const float points[][3] = {{-20, -4, 0}, {12, 6, 0}, {0, 0, -15}, {20, 20, -3}};
     static constexpr int kH[3] = {0, 0, 1}, kU[3] = {1, 2, 2};
     for (int v = 0; v < 3; ++v) {
-        EXPECT_GE(ed->ViewScale[size_t(v)], kMinViewScale) << v;
+        EXPECT_GE(ed->ViewScale()[size_t(v)], kMinViewScale) << v;
         for (const auto& at : points) {
             const Editor::Pixel p = ed->MapToView(v, at[kH[v]], at[kU[v]]);
             EXPECT_GE(p.X, 0) << v;
@@ -101,12 +101,12 @@ TEST_F(ZoomTest, FitShowsEveryBufferAndEntityInEveryView) {
     }
     // An empty level goes back to the start-up view.
     ed = std::make_unique<Editor>(engine);
-    ed->ViewWidth = {200, 200, 200};
-    ed->ViewOffsetH[1] = 7;
+    SetViewWidth(200);
+    PanTo(1, 7, 0);
     ed->ZoomView(1, 2, 10, 10);
     ed->FitLevel();
-    EXPECT_EQ(ed->ViewScale[1], 10.0f);
-    EXPECT_EQ(ed->ViewOffsetH[1], 0);
+    EXPECT_EQ(ed->ViewScale()[1], 10.0f);
+    EXPECT_EQ(ed->ViewOffsetH()[1], 0);
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ TEST_F(FrmEditorTest, ResizePlacesTheViewsInATwoByTwoGridWithHalvesRoundedToEven
         EXPECT_EQ(at("fraTextury"), (std::vector<int>{c.w - 110, 312, 106, 113}));
         EXPECT_EQ(at("picTextury(0)"), (std::vector<int>{c.w - 110, 0, 105, 105}));
         EXPECT_EQ(at("picTextury(2)"), (std::vector<int>{c.w - 110, 208, 105, 105}));
-        EXPECT_EQ(ed().ViewWidth[1], c.a);
+        EXPECT_EQ(ed().ViewWidth()[1], c.a);
     }
 }
 
@@ -225,9 +225,9 @@ TEST_F(FrmEditorTest, PastTheDesignSizeTheLabelAndTheProgressBoxGetRoom) {
 TEST_F(FrmEditorTest, ResizeDoesNotRedrawButTheNextPaintUsesTheNewWidth) {
     Start();
     frm->Form_Resize(650, 428);
-    EXPECT_FLOAT_EQ(ed().ViewScale[0], 191.0f / 20);
+    EXPECT_FLOAT_EQ(ed().ViewScale()[0], 191.0f / 20);
     frm->Form_Paint();
-    EXPECT_FLOAT_EQ(ed().ViewScale[0], 10.0f);
+    EXPECT_FLOAT_EQ(ed().ViewScale()[0], 10.0f);
 }
 
 TEST_F(FrmEditorTest, AreaTooSmallForTheRulesLeavesTheControlsAsTheyWere) {
@@ -241,7 +241,7 @@ TEST_F(FrmEditorTest, AreaTooSmallForTheRulesLeavesTheControlsAsTheyWere) {
             EXPECT_EQ(window.Moves.at(name).Left, r.Left) << name << " at " << w << "x" << h;
         }
     }
-    EXPECT_EQ(ed().ViewWidth[0], 200);
+    EXPECT_EQ(ed().ViewWidth()[0], 200);
 }
 
 // ---- Load and Save ----------------------------------------------------------

@@ -228,9 +228,9 @@ std::string State(int line, frmEditor& form, ScriptWindow& window) {
         j += std::string(v ? ", " : "") + "{\"left\": " + std::to_string(r.Left) +
              ", \"top\": " + std::to_string(r.Top) + ", \"width\": " + std::to_string(r.Width) +
              ", \"height\": " + std::to_string(r.Height) +
-             ", \"offset\": " + List({int(ed.ViewOffsetH[v]), int(ed.ViewOffsetV[v])}) +
+             ", \"offset\": " + List({int(ed.ViewOffsetH()[v]), int(ed.ViewOffsetV()[v])}) +
              ", \"half_extent\": " + std::to_string(ed.HalfExtent(int(v))) +
-             ", \"scale\": " + Number(ed.ViewScale[v]) + "}";
+             ", \"scale\": " + Number(ed.ViewScale()[v]) + "}";
     }
     j += "]";
     j += ", \"current_texture\": " + std::to_string(ed.CurrentTexture);
