@@ -96,8 +96,15 @@ void BM_HistoryUndoRedoDelete(benchmark::State& state) {
     engine.device = &device;
     Editor ed(engine);
     FillLevel(ed);
+    // Buffer 1 selected as the user does: a right click on its centre.
+    ed.DrawView(0);
+    const BufferRecord& first = ed.Buffers[1];
+    const Editor::Pixel p =
+        ed.MapToView(0, float(first.CentreX) + 0.5f, float(first.CentreY) + 0.5f);
+    ed.Pic2DMouseMove(0, 0, p.X, p.Y);
+    ed.Pic2DMouseDown(0, kRightButton, p.X, p.Y);
+    ed.Pic2DMouseUp(0, kRightButton);
     h.Reset(ed.LevelBytes());
-    ed.SelectedIndex = 1;
     ed.DeleteSelected();
     h.Record("Delete Buffer", ed.LevelBytes());
     for (auto _ : state) {

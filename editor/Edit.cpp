@@ -59,17 +59,17 @@ void Editor::RestoreLevel(const std::vector<uint8_t>& state) {
     const TextureLibrary library =
         ParseTextureLibrary(state.data() + level, state.size() - level, "history");
     TakeLevel(*map);
-    if (library.Names != TextureNames) {
+    if (library.Names != TextureNames_) {
         TakeLibraryNames(library.Names);
         if (LibraryChanged)
             LibraryChanged();
     }
     // A selection that the step took away is dropped.
-    const int16_t count = SelectedKind == SelectionKind::Buffer ? NumBuffers : NumEntities;
-    if (SelectedIndex > count) {
-        SelectedIndex = 0;
-        SelectedKind = SelectionKind::Buffer;
-        MoveMode = MoveModeKind::EditBuffer;
+    const int16_t count = SelectedKind_ == SelectionKind::Buffer ? NumBuffers : NumEntities;
+    if (SelectedIndex_ > count) {
+        SelectedIndex_ = 0;
+        SelectedKind_ = SelectionKind::Buffer;
+        MoveMode_ = MoveModeKind::EditBuffer;
     }
     drag_.Dragging = false;
     RedrawAll();
@@ -104,22 +104,22 @@ void Editor::DeleteEntity(int16_t slot) {
 }
 
 void Editor::DeleteSelected() {
-    if (SelectedIndex <= 0)
+    if (SelectedIndex_ <= 0)
         return;
     std::string step;
-    if (SelectedKind == SelectionKind::Buffer && SelectedIndex <= NumBuffers) {
-        DeleteBuffer(SelectedIndex);
+    if (SelectedKind_ == SelectionKind::Buffer && SelectedIndex_ <= NumBuffers) {
+        DeleteBuffer(SelectedIndex_);
         step = "Delete Buffer";
-    } else if (SelectedKind == SelectionKind::Entity && SelectedIndex <= NumEntities) {
-        step = Entities[size_t(SelectedIndex)].Kind == kKindPlayerStart ? "Delete Player Start"
-                                                                        : "Delete Entity";
-        DeleteEntity(SelectedIndex);
+    } else if (SelectedKind_ == SelectionKind::Entity && SelectedIndex_ <= NumEntities) {
+        step = Entities[size_t(SelectedIndex_)].Kind == kKindPlayerStart ? "Delete Player Start"
+                                                                         : "Delete Entity";
+        DeleteEntity(SelectedIndex_);
     } else {
         return;
     }
-    SelectedIndex = 0;
-    SelectedKind = SelectionKind::Buffer;
-    MoveMode = MoveModeKind::EditBuffer;
+    SelectedIndex_ = 0;
+    SelectedKind_ = SelectionKind::Buffer;
+    MoveMode_ = MoveModeKind::EditBuffer;
     drag_.Dragging = false;
     dragStep_.clear();
     RedrawAll();
@@ -127,16 +127,16 @@ void Editor::DeleteSelected() {
 }
 
 void Editor::DuplicateSelected() {
-    if (SelectedIndex <= 0)
+    if (SelectedIndex_ <= 0)
         return;
-    if (SelectedKind == SelectionKind::Entity) {
-        if (SelectedIndex > NumEntities)
+    if (SelectedKind_ == SelectionKind::Entity) {
+        if (SelectedIndex_ > NumEntities)
             return;
-        if (Entities[size_t(SelectedIndex)].Kind == kKindPlayerStart) {
+        if (Entities[size_t(SelectedIndex_)].Kind == kKindPlayerStart) {
             Tell("A level has one player start: place it again to move it");
             return;
         }
-        const EntityRecord copy = Entities[size_t(SelectedIndex)];
+        const EntityRecord copy = Entities[size_t(SelectedIndex_)];
         int16_t slot = NewEntitySlot();
         if (slot == 0)
             return;
@@ -145,12 +145,12 @@ void Editor::DuplicateSelected() {
         // Editor x is world -X.
         e.Placement.X = copy.Placement.X - 1.0f;
         e.Placement.Y = copy.Placement.Y + 1.0f;
-        SelectedIndex = slot;
+        SelectedIndex_ = slot;
         RedrawAll();
         NameStep("Duplicate Entity");
         return;
     }
-    if (SelectedIndex > NumBuffers)
+    if (SelectedIndex_ > NumBuffers)
         return;
     // A new slot as Add Buffer finds one: the first free one, else the next.
     int16_t slot = FreeBufferSlot();
@@ -160,7 +160,7 @@ void Editor::DuplicateSelected() {
     }
     if (slot == 0)
         slot = ++NumBuffers;
-    BufferRecord copy = Buffers[size_t(SelectedIndex)];
+    BufferRecord copy = Buffers[size_t(SelectedIndex_)];
     for (Vector3& p : copy.Vertex) {
         p.X += 1.0f;
         p.Y += 1.0f;
@@ -168,19 +168,20 @@ void Editor::DuplicateSelected() {
     copy.InUse = kTrue;
     Buffers[size_t(slot)] = copy;
     UpdateBufferCentre(slot);
-    SelectedIndex = slot;
+    SelectedIndex_ = slot;
     RedrawAll();
     NameStep("Duplicate Buffer");
 }
 
 void Editor::RotateTexture() {
-    if (SelectedKind != SelectionKind::Buffer || SelectedIndex <= 0 || SelectedIndex > NumBuffers)
+    if (SelectedKind_ != SelectionKind::Buffer || SelectedIndex_ <= 0 ||
+        SelectedIndex_ > NumBuffers)
         return;
     // The texture follows the corner order: each corner takes the place of
     // the one before it, so the bitmap turns a quarter on the same quad.
-    BufferRecord& b = Buffers[size_t(SelectedIndex)];
+    BufferRecord& b = Buffers[size_t(SelectedIndex_)];
     std::rotate(b.Vertex.begin(), b.Vertex.begin() + 1, b.Vertex.end());
-    UpdateBufferCentre(SelectedIndex);
+    UpdateBufferCentre(SelectedIndex_);
     RedrawAll();
 }
 

@@ -124,9 +124,9 @@ void Editor::AddPlayerStart(int v) {
     p.X = worldX;
     p.Y = y;
     p.Z = z;
-    SelectedKind = SelectionKind::Entity;
-    MoveMode = MoveModeKind::EMove;
-    SelectedIndex = slot;
+    SelectedKind_ = SelectionKind::Entity;
+    MoveMode_ = MoveModeKind::EMove;
+    SelectedIndex_ = slot;
     RedrawAll();
     NameStep(step);
 }
@@ -142,9 +142,9 @@ void Editor::AddEnemy(int v) {
     e.Placement.X = float(-int(CursorX_));
     e.Placement.Y = y;
     e.Placement.Z = z;
-    SelectedKind = SelectionKind::Entity;
-    MoveMode = MoveModeKind::EMove;
-    SelectedIndex = slot;
+    SelectedKind_ = SelectionKind::Entity;
+    MoveMode_ = MoveModeKind::EMove;
+    SelectedIndex_ = slot;
     RedrawAll();
 }
 
@@ -158,7 +158,7 @@ void Editor::DrawEntityMarkers(DisplayList& list, int v) const {
         const float at[3] = {-p.X, p.Y, p.Z};
         const Pixel c = MapToView(v, at[kH[v]], at[kU[v]]);
         const float cx = float(c.X), cy = float(c.Y);
-        const bool selected = SelectedKind == SelectionKind::Entity && SelectedIndex == i;
+        const bool selected = SelectedKind_ == SelectionKind::Entity && SelectedIndex_ == i;
         const float r = kMarkerRadius;
         if (e.Kind == kKindPlayerStart) {
             const uint32_t colour = selected ? kSelectedColour : kStartColour;

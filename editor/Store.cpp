@@ -30,10 +30,10 @@ void Editor::SetStartValues() {
     NumEntities = 0;
     Header = MapHeader{};
     Header.Ambient = 0x00FFFFFF;
-    CurrentTexture = 0;
-    SelectedKind = SelectionKind::Buffer;
-    SelectedIndex = 0;
-    MoveMode = MoveModeKind::EditBuffer;
+    CurrentTexture_ = 0;
+    SelectedKind_ = SelectionKind::Buffer;
+    SelectedIndex_ = 0;
+    MoveMode_ = MoveModeKind::EditBuffer;
     CursorX_ = CursorY_ = CursorZ_ = 0;
     lblPos_.clear();
     ViewOffsetH_ = {};
@@ -60,7 +60,7 @@ void Editor::AddBuffer() {
         lblPos_ = "All " + std::to_string(kEditorSlots) + " buffers are in use";
         return;
     }
-    MoveMode = MoveModeKind::EditBuffer;
+    MoveMode_ = MoveModeKind::EditBuffer;
     if (free == 0) {
         ++NumBuffers;
         free = NumBuffers;
@@ -83,7 +83,7 @@ void Editor::SetUpNewBuffer(int16_t slot) {
     b.Vertex[2].Y = 5.0f;
     b.Vertex[3].X = 5.0f;
     b.InUse = kTrue;
-    b.TextureIndex = CurrentTexture;
+    b.TextureIndex = CurrentTexture_;
     UpdateBufferCentre(slot);
     RedrawAll();
 }
@@ -106,13 +106,14 @@ void Editor::UpdateBufferCentre(int16_t slot) {
 }
 
 bool Editor::SlotFilled(int slot) const {
-    return slot >= 0 && size_t(slot) < TextureNames.size() && !TextureNames[size_t(slot)].empty();
+    return slot >= 0 && size_t(slot) < TextureNames_.size() && !TextureNames_[size_t(slot)].empty();
 }
 
 void Editor::ApplyCurrentTexture() {
-    if (!SlotFilled(CurrentTexture) || SelectedKind != SelectionKind::Buffer || SelectedIndex == 0)
+    if (!SlotFilled(CurrentTexture_) || SelectedKind_ != SelectionKind::Buffer ||
+        SelectedIndex_ == 0)
         return;
-    Buffers.at(size_t(SelectedIndex)).TextureIndex = CurrentTexture;
+    Buffers.at(size_t(SelectedIndex_)).TextureIndex = CurrentTexture_;
     RedrawAll();
     NameStep("Apply Texture");
 }
@@ -143,10 +144,10 @@ void Editor::LoadEditorMap(const std::string& path) {
     TakeLevel(*map);
     // A selection past the new counts points at nothing of this level: not as
     // the buffer it is drawn as, nor as the entity a drag would move.
-    const bool entity = SelectedKind == SelectionKind::Entity || MoveMode == MoveModeKind::EMove;
-    if ((SelectedKind == SelectionKind::Buffer && SelectedIndex > NumBuffers) ||
-        (entity && SelectedIndex > NumEntities)) {
-        SelectedIndex = 0;
+    const bool entity = SelectedKind_ == SelectionKind::Entity || MoveMode_ == MoveModeKind::EMove;
+    if ((SelectedKind_ == SelectionKind::Buffer && SelectedIndex_ > NumBuffers) ||
+        (entity && SelectedIndex_ > NumEntities)) {
+        SelectedIndex_ = 0;
         drag_.Dragging = false;
     }
     RedrawAll();
@@ -158,19 +159,19 @@ void Editor::SaveEditorMap(const std::string& path) const {
 }
 
 void Editor::SetLibrary(const TextureLibrary& library) {
-    for (size_t s = 0; s < TextureNames.size(); ++s)
+    for (size_t s = 0; s < TextureNames_.size(); ++s)
         ReleaseSlotGraphics(int(s));
-    TextureNames = library.Names;
-    if (TextureNames.size() < 3)
-        TextureNames.resize(3);
-    TexturePictures.assign(TextureNames.size(), 0);
-    Engine.Textures.assign(TextureNames.size(), 0);
+    TextureNames_ = library.Names;
+    if (TextureNames_.size() < 3)
+        TextureNames_.resize(3);
+    TexturePictures_.assign(TextureNames_.size(), 0);
+    Engine.Textures.assign(TextureNames_.size(), 0);
     TextureScroll = 0;
 }
 
 TextureLibrary Editor::Library() const {
     TextureLibrary lib;
-    lib.Names = TextureNames;
+    lib.Names = TextureNames_;
     return lib;
 }
 
@@ -179,7 +180,7 @@ std::vector<std::string> Editor::LoadLibraryGraphics() {
     // Every slot's bitmap decoded once, all in one run of the reader; the
     // picture and the texture are made from it.
     std::vector<std::string> paths;
-    for (const std::string& name : TextureNames) {
+    for (const std::string& name : TextureNames_) {
         if (!name.empty())
             paths.push_back(DataPath(name));
     }
@@ -187,15 +188,15 @@ std::vector<std::string> Editor::LoadLibraryGraphics() {
     if (Engine.device)
         images = Engine.device->DecodeImageFiles(paths);
     size_t next = 0;
-    for (size_t s = 0; s < TextureNames.size(); ++s) {
+    for (size_t s = 0; s < TextureNames_.size(); ++s) {
         ReleaseSlotGraphics(int(s));
-        if (TextureNames[s].empty())
+        if (TextureNames_[s].empty())
             continue;
         const std::string& path = paths[next];
         try {
             if (!Engine.device) {
                 if (pictures)
-                    TexturePictures[s] = pictures->LoadPicture(path);
+                    TexturePictures_[s] = pictures->LoadPicture(path);
                 ++next;
                 continue;
             }
@@ -203,7 +204,7 @@ std::vector<std::string> Editor::LoadLibraryGraphics() {
             if (!image.Error.empty())
                 throw VimbloError(image.Error);
             if (pictures)
-                TexturePictures[s] = pictures->CreatePicture(image.Picture);
+                TexturePictures_[s] = pictures->CreatePicture(image.Picture);
             Engine.Textures[s] = Engine.device->CreateTexture(image.Picture);
         } catch (const VimbloError& e) {
             ReleaseSlotGraphics(int(s));
@@ -215,10 +216,10 @@ std::vector<std::string> Editor::LoadLibraryGraphics() {
 
 void Editor::ReleaseSlotGraphics(int slot) {
     size_t s = size_t(slot);
-    if (s < TexturePictures.size() && TexturePictures[s] != 0) {
+    if (s < TexturePictures_.size() && TexturePictures_[s] != 0) {
         if (pictures)
-            pictures->ReleasePicture(TexturePictures[s]);
-        TexturePictures[s] = 0;
+            pictures->ReleasePicture(TexturePictures_[s]);
+        TexturePictures_[s] = 0;
     }
     if (s < Engine.Textures.size() && Engine.Textures[s] != 0) {
         if (Engine.device)
@@ -228,7 +229,7 @@ void Editor::ReleaseSlotGraphics(int slot) {
 }
 
 void Editor::ReleaseGraphics() {
-    for (size_t s = 0; s < TextureNames.size(); ++s)
+    for (size_t s = 0; s < TextureNames_.size(); ++s)
         ReleaseSlotGraphics(int(s));
     if (Engine.device && previewMarker_ != 0)
         Engine.device->ReleaseVertexBuffer(previewMarker_);

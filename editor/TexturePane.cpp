@@ -43,13 +43,13 @@ bool SameContent(const std::string& a, const std::string& b) {
 }  // namespace
 
 void Editor::NakresliTextury() {
-    const int k = int(CurrentTexture) - int(TextureScroll);
+    const int k = int(CurrentTexture_) - int(TextureScroll);
     for (int i = 0; i < 3; ++i) {
         DisplayList& box = picTextury[size_t(i)];
         box.Cls();
         int s = TextureScroll + i;
-        if (SlotFilled(s) && TexturePictures[size_t(s)] != 0) {
-            box.Picture(TexturePictures[size_t(s)], 0, 0, 0, 0);
+        if (SlotFilled(s) && TexturePictures_[size_t(s)] != 0) {
+            box.Picture(TexturePictures_[size_t(s)], 0, 0, 0, 0);
         } else {
             box.FilledBox(0, 0, 1000, 1000, 0);
         }
@@ -73,15 +73,15 @@ void Editor::ScrollDown() {
 }
 
 void Editor::SelectTextureBox(int box) {
-    CurrentTexture = int16_t(TextureScroll + box);
+    CurrentTexture_ = int16_t(TextureScroll + box);
     ApplyCurrentTexture();
     NakresliTextury();
 }
 
 void Editor::GrowLibrary() {
-    TextureNames.emplace_back();
-    TexturePictures.push_back(0);
-    Engine.Textures.resize(TextureNames.size(), 0);
+    TextureNames_.emplace_back();
+    TexturePictures_.push_back(0);
+    Engine.Textures.resize(TextureNames_.size(), 0);
 }
 
 bool Editor::SlotInLibrary(int slot) {
@@ -161,9 +161,9 @@ bool Editor::PutBitmap(int slot, ChosenBitmap& b) {
         }
     }
     ReleaseSlotGraphics(slot);
-    TexturePictures[size_t(slot)] = b.Picture;
+    TexturePictures_[size_t(slot)] = b.Picture;
     Engine.Textures[size_t(slot)] = b.Texture;
-    TextureNames[size_t(slot)] = b.Name;
+    TextureNames_[size_t(slot)] = b.Name;
     b.Picture = 0;
     b.Texture = 0;
     // Filling the last slot always leaves one empty slot at the end.
@@ -181,13 +181,13 @@ void Editor::LibraryStepDone(const std::string& step) {
 }
 
 void Editor::ChangeTexture() {
-    const int c = CurrentTexture;
+    const int c = CurrentTexture_;
     if (!SlotInLibrary(c))
         return;
     std::optional<ChosenBitmap> b = ChooseBitmap();
     if (!b)
         return;
-    const std::string old = TextureNames[size_t(c)];
+    const std::string old = TextureNames_[size_t(c)];
     // Every level that names the slot shows what it holds: replacing a
     // bitmap is asked first.
     if (!old.empty() && old != b->Name) {
@@ -211,9 +211,9 @@ void Editor::AddTexture() {
         return;
     // A bitmap the library already holds is selected where it is.
     for (int s = 0; s <= LibraryTop(); ++s) {
-        if (TextureNames[size_t(s)] == b->Name) {
+        if (TextureNames_[size_t(s)] == b->Name) {
             DropBitmap(*b);
-            CurrentTexture = int16_t(s);
+            CurrentTexture_ = int16_t(s);
             ShowSlot(s);
             NakresliTextury();
             lblPos_ = b->Name + " is in slot " + std::to_string(s);
@@ -229,13 +229,13 @@ void Editor::AddTexture() {
         GrowLibrary();
     if (!PutBitmap(slot, *b)) {
         if (grown) {
-            TextureNames.pop_back();
-            TexturePictures.pop_back();
+            TextureNames_.pop_back();
+            TexturePictures_.pop_back();
             Engine.Textures.pop_back();
         }
         return;
     }
-    CurrentTexture = int16_t(slot);
+    CurrentTexture_ = int16_t(slot);
     ShowSlot(slot);
     LibraryStepDone("Add Texture");
 }
@@ -249,10 +249,10 @@ void Editor::ShowSlot(int slot) {
 }
 
 void Editor::DeleteTexture() {
-    const int c = CurrentTexture;
+    const int c = CurrentTexture_;
     if (!SlotInLibrary(c))
         return;
-    const std::string old = TextureNames[size_t(c)];
+    const std::string old = TextureNames_[size_t(c)];
     if (old.empty())
         return;
     enum { kDelete, kCancel };
@@ -264,7 +264,7 @@ void Editor::DeleteTexture() {
         return;
     }
     // The slot is emptied; its bitmap stays in Data/ for the maps that use it.
-    TextureNames[size_t(c)].clear();
+    TextureNames_[size_t(c)].clear();
     ReleaseSlotGraphics(c);
     LibraryStepDone("Delete Texture");
 }
@@ -272,11 +272,11 @@ void Editor::DeleteTexture() {
 void Editor::TakeLibraryNames(const std::vector<std::string>& names) {
     // Slots that hold another bitmap (or none) now are loaded again from
     // Data/, where the bitmaps stay; the others keep their graphics.
-    const std::vector<std::string> before = TextureNames;
-    for (size_t s = names.size(); s < TextureNames.size(); ++s)
+    const std::vector<std::string> before = TextureNames_;
+    for (size_t s = names.size(); s < TextureNames_.size(); ++s)
         ReleaseSlotGraphics(int(s));
-    TextureNames = names;
-    TexturePictures.resize(names.size(), 0);
+    TextureNames_ = names;
+    TexturePictures_.resize(names.size(), 0);
     Engine.Textures.resize(names.size(), 0);
     for (size_t s = 0; s < names.size(); ++s) {
         if (s < before.size() && before[s] == names[s])
@@ -287,7 +287,7 @@ void Editor::TakeLibraryNames(const std::vector<std::string>& names) {
         const std::string path = DataPath(names[s]);
         try {
             if (pictures)
-                TexturePictures[s] = pictures->LoadPicture(path);
+                TexturePictures_[s] = pictures->LoadPicture(path);
             if (Engine.device)
                 Engine.Textures[s] = Engine.device->CreateTextureFromFile(path);
         } catch (const VimbloError&) {
@@ -306,7 +306,7 @@ void Editor::RestoreUsedSlots(const TextureLibrary& kept) {
         if (Buffers[size_t(i)].InUse != 0)
             used.insert(Buffers[size_t(i)].TextureIndex);
     }
-    std::vector<std::string> names = TextureNames;
+    std::vector<std::string> names = TextureNames_;
     bool changed = false;
     for (int s : used) {
         if (s < 0 || size_t(s) >= kept.Names.size())

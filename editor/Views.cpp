@@ -72,10 +72,10 @@ void Editor::DrawOutline(DisplayList& list, int v, const BufferRecord& b, bool s
                          Axis(b.Vertex[k], kVerticalAxis[v]));
     }
     if (!selected) {
-        list.Line(p[0].X, p[0].Y, p[1].X, p[1].Y, OutlineColour);
-        list.Line(p[1].X, p[1].Y, p[2].X, p[2].Y, OutlineColour);
-        list.Line(p[2].X, p[2].Y, p[3].X, p[3].Y, OutlineColour);
-        list.Line(p[0].X, p[0].Y, p[3].X, p[3].Y, OutlineColour);
+        list.Line(p[0].X, p[0].Y, p[1].X, p[1].Y, OutlineColour_);
+        list.Line(p[1].X, p[1].Y, p[2].X, p[2].Y, OutlineColour_);
+        list.Line(p[2].X, p[2].Y, p[3].X, p[3].Y, OutlineColour_);
+        list.Line(p[0].X, p[0].Y, p[3].X, p[3].Y, OutlineColour_);
         return;
     }
     for (int j = 0; j < 3; ++j) {
@@ -109,17 +109,17 @@ void Editor::DrawView(uint8_t v) {
         list.Line(0, at, extent, at, kGridColour);
     }
 
-    const bool bufferSelected = SelectedKind == SelectionKind::Buffer;
+    const bool bufferSelected = SelectedKind_ == SelectionKind::Buffer;
     for (int i = 1; i <= NumBuffers; ++i) {
         if (Buffers[size_t(i)].InUse != kTrue)
             continue;
-        if (bufferSelected && i == SelectedIndex)
+        if (bufferSelected && i == SelectedIndex_)
             continue;
         DrawOutline(list, v, Buffers[size_t(i)], false);
     }
     // The selection is drawn last, on top, whatever its InUse.
-    if (bufferSelected && SelectedIndex >= 1) {
-        DrawOutline(list, v, Buffers[size_t(SelectedIndex)], true);
+    if (bufferSelected && SelectedIndex_ >= 1) {
+        DrawOutline(list, v, Buffers[size_t(SelectedIndex_)], true);
     }
     DrawEntityMarkers(list, v);
     DrawPreviewCameraMarker(list, v);
@@ -162,7 +162,7 @@ void Editor::SetCursorFromMouse(int v, float x, float y) {
 }
 
 void Editor::MoveSelectedEntity(int v) {
-    CameraRecord& p = Entities[size_t(SelectedIndex)].Placement;
+    CameraRecord& p = Entities[size_t(SelectedIndex_)].Placement;
     // Entities are kept in the world frame: editor x is -X.
     if (v == 0 || v == 1)
         p.X = float(-int(CursorX_));
@@ -179,13 +179,13 @@ void Editor::Pic2DMouseMove(int v, int buttons, float x, float y) {
     const float cursor[3] = {float(CursorX_), float(CursorY_), float(CursorZ_)};
 
     if (buttons == kLeftButton) {
-        if (SelectedIndex <= 0)
+        if (SelectedIndex_ <= 0)
             return;
-        if (MoveMode == MoveModeKind::EditBuffer && drag_.Dragging &&
-            SelectedKind == SelectionKind::Buffer) {
+        if (MoveMode_ == MoveModeKind::EditBuffer && drag_.Dragging &&
+            SelectedKind_ == SelectionKind::Buffer) {
             // The step is made on a copy: one whose centre has no 16-bit form
             // is refused whole, so vertices and centre always agree.
-            BufferRecord b = Buffers[size_t(SelectedIndex)];
+            BufferRecord b = Buffers[size_t(SelectedIndex_)];
             for (int k = 0; k < 4; ++k) {
                 if (drag_.DragPart != 4 && drag_.DragPart != k)
                     continue;
@@ -203,9 +203,9 @@ void Editor::Pic2DMouseMove(int v, int buttons, float x, float y) {
                 lblPos_ += ": too far, the buffer's centre would leave -32768..32767";
                 return;
             }
-            Buffers[size_t(SelectedIndex)] = b;
+            Buffers[size_t(SelectedIndex_)] = b;
             RedrawAll();
-        } else if (MoveMode == MoveModeKind::EMove) {
+        } else if (MoveMode_ == MoveModeKind::EMove) {
             MoveSelectedEntity(v);
             RedrawAll();
         }
@@ -236,14 +236,14 @@ void Editor::Pic2DMouseDown(int v, int button, float x, float y) {
         TryCInt(y, drag_.DragStartY);
         return;
     }
-    if (button != kLeftButton || SelectedIndex <= 0)
+    if (button != kLeftButton || SelectedIndex_ <= 0)
         return;
 
-    if (MoveMode == MoveModeKind::EditBuffer) {
+    if (MoveMode_ == MoveModeKind::EditBuffer) {
         // A buffer drag needs a selected buffer, not an entity's number.
-        if (SelectedKind != SelectionKind::Buffer)
+        if (SelectedKind_ != SelectionKind::Buffer)
             return;
-        const BufferRecord& b = Buffers[size_t(SelectedIndex)];
+        const BufferRecord& b = Buffers[size_t(SelectedIndex_)];
         for (uint8_t j = 0; j < 4; ++j) {
             Pixel p = MapToView(v, Axis(b.Vertex[j], kHorizontalAxis[v]),
                                 Axis(b.Vertex[j], kVerticalAxis[v]));
@@ -262,9 +262,9 @@ void Editor::Pic2DMouseDown(int v, int button, float x, float y) {
                 Vector3{b.Vertex[k].X - float(CursorX_), b.Vertex[k].Y - float(CursorY_),
                         b.Vertex[k].Z - float(CursorZ_)};
         }
-    } else if (MoveMode == MoveModeKind::EMove) {
-        dragStep_ = Entities[size_t(SelectedIndex)].Kind == kKindPlayerStart ? "Move Player Start"
-                                                                             : "Move Entity";
+    } else if (MoveMode_ == MoveModeKind::EMove) {
+        dragStep_ = Entities[size_t(SelectedIndex_)].Kind == kKindPlayerStart ? "Move Player Start"
+                                                                              : "Move Entity";
         MoveSelectedEntity(v);
         RedrawAll();
     }
@@ -288,8 +288,8 @@ void Editor::Pic2DMouseUp(int v, int button) {
 }
 
 void Editor::PickNearest(int v) {
-    const SelectionKind k0 = SelectedKind;
-    const int16_t i0 = SelectedIndex;
+    const SelectionKind k0 = SelectedKind_;
+    const int16_t i0 = SelectedIndex_;
     const float cursor[3] = {float(CursorX_), float(CursorY_), float(CursorZ_)};
     const float ch = cursor[kHorizontalAxis[v]], cu = cursor[kVerticalAxis[v]];
 
@@ -329,16 +329,16 @@ void Editor::PickNearest(int v) {
     }
 
     if (winner == 0) {
-        SelectedIndex = 0;
+        SelectedIndex_ = 0;
     } else if (winnerIsEntity) {
-        SelectedKind = SelectionKind::Entity;
-        MoveMode = MoveModeKind::EMove;
-        SelectedIndex = int16_t(winner);
+        SelectedKind_ = SelectionKind::Entity;
+        MoveMode_ = MoveModeKind::EMove;
+        SelectedIndex_ = int16_t(winner);
     } else {
-        SelectedKind = SelectionKind::Buffer;
-        MoveMode = MoveModeKind::EditBuffer;
-        SelectedIndex = int16_t(winner);
-        CurrentTexture = Buffers[size_t(winner)].TextureIndex;
+        SelectedKind_ = SelectionKind::Buffer;
+        MoveMode_ = MoveModeKind::EditBuffer;
+        SelectedIndex_ = int16_t(winner);
+        CurrentTexture_ = Buffers[size_t(winner)].TextureIndex;
     }
     RedrawAll();
 }

@@ -449,9 +449,9 @@ void frmEditor::Form_Load() {
 
     ed.LoadLibraryGraphics();
     std::string missing;
-    for (size_t s = 0; s < ed.TextureNames.size(); ++s) {
-        if (!ed.TextureNames[s].empty() && ed.TexturePictures[s] == 0)
-            missing += (missing.empty() ? "" : ", ") + ed.TextureNames[s];
+    for (size_t s = 0; s < ed.TextureNames().size(); ++s) {
+        if (!ed.TextureNames()[s].empty() && ed.TexturePictures()[s] == 0)
+            missing += (missing.empty() ? "" : ", ") + ed.TextureNames()[s];
     }
     if (!missing.empty())
         note += (note.empty() ? "" : "; ") + std::string("No bitmap: ") + missing;
@@ -865,7 +865,7 @@ const std::string& frmEditor::lblPosCaption() const {
 }
 
 void frmEditor::SetOutlineColour(uint32_t colour) {
-    editor_->OutlineColour = colour;
+    editor_->SetOutlineColour(colour);
 }
 
 }  // namespace vimblo

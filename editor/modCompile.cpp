@@ -135,7 +135,7 @@ void MapCompiler::RenumberTextures(SlotMap& slotMap, CompiledMap& out) {
         if (slotMap[size_t(s)] != 1)
             continue;
         slotMap[size_t(s)] = k;
-        out.TextureNames.push_back(e.TextureNames[size_t(s)]);
+        out.TextureNames.push_back(e.TextureNames()[size_t(s)]);
         ++k;
     }
     out.Header.TextureCount = int16_t(k - 1);

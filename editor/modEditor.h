@@ -107,16 +107,22 @@ class Editor {
     int16_t NumEntities = 0;
     MapHeader Header;
 
-    // The texture library, slots 0..LibraryTop(); the slot's texture is
-    // Engine.Textures[slot]. All three tables always have the same size.
-    std::vector<std::string> TextureNames;
-    std::vector<PictureHandle> TexturePictures;
-    int16_t LibraryTop() const { return int16_t(TextureNames.size() - 1); }
+    // The texture library, slots 0..LibraryTop(): each slot's bitmap name
+    // and picture; its texture is Engine.Textures[slot]. All three tables
+    // always have the same size. SetLibrary and the pane's commands write
+    // them.
+    const std::vector<std::string>& TextureNames() const { return TextureNames_; }
+    const std::vector<PictureHandle>& TexturePictures() const { return TexturePictures_; }
+    int16_t LibraryTop() const { return int16_t(TextureNames_.size() - 1); }
 
-    int16_t CurrentTexture = 0;
-    SelectionKind SelectedKind = SelectionKind::Buffer;
-    int16_t SelectedIndex = 0;
-    MoveModeKind MoveMode = MoveModeKind::EditBuffer;
+    // The library slot a new buffer or Apply Texture gives: a texture box
+    // clicked, a bitmap added, or the texture of the buffer last picked.
+    int16_t CurrentTexture() const { return CurrentTexture_; }
+    // The selection: a pick in the views, a new entity, a duplicate; Delete,
+    // New and an undo that takes it away drop it.
+    SelectionKind SelectedKind() const { return SelectedKind_; }
+    int16_t SelectedIndex() const { return SelectedIndex_; }
+    MoveModeKind MoveMode() const { return MoveMode_; }
     // The grid cursor: the cell under the mouse in the view it last moved
     // over, each view setting its own two axes.
     int16_t CursorX() const { return CursorX_; }
@@ -180,7 +186,8 @@ class Editor {
     }
     // Outline of buffers that are not selected: the title-bar text colour of
     // the window system, white unless the window sets another.
-    uint32_t OutlineColour = 0xFFFFFF;
+    uint32_t OutlineColour() const { return OutlineColour_; }
+    void SetOutlineColour(uint32_t colour) { OutlineColour_ = colour; }
 
     std::array<DisplayList, 3> pic2D;
     std::array<DisplayList, 3> picTextury;
@@ -308,7 +315,15 @@ class Editor {
 
   private:
     // State that only the model's operations write; the names are the rules'
-    // (the window sets the label and the view sizes through their setters).
+    // (the window sets its notes in the label, the view boxes' sizes and the
+    // outline colour through their setters).
+    std::vector<std::string> TextureNames_;
+    std::vector<PictureHandle> TexturePictures_;
+    uint32_t OutlineColour_ = 0xFFFFFF;
+    int16_t CurrentTexture_ = 0;
+    SelectionKind SelectedKind_ = SelectionKind::Buffer;
+    int16_t SelectedIndex_ = 0;
+    MoveModeKind MoveMode_ = MoveModeKind::EditBuffer;
     int16_t CursorX_ = 0, CursorY_ = 0, CursorZ_ = 0;
     std::string lblPos_;
     History history_;

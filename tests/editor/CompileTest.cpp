@@ -222,7 +222,7 @@ TEST_F(CompileTest, ALevelBuiltThroughTheHandlersCompilesToTheExpectedQuads) {
     ed->Pic2DMouseMove(0, 0, 125, 125);
     ed->Pic2DMouseDown(0, kRightButton, 125, 125);
     ed->Pic2DMouseUp(0, kRightButton);
-    ASSERT_EQ(ed->SelectedIndex, 1);
+    ASSERT_EQ(ed->SelectedIndex(), 1);
     // Drag vertex 2 from (5, 5) to (8, 6) in view 0 ...
     ed->Pic2DMouseMove(0, 0, 150, 150);
     ed->Pic2DMouseDown(0, kLeftButton, 150, 150);

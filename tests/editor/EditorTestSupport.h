@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -98,6 +100,67 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// The events a user makes to select, sent to the model or to the window
+// (whichever the test drives).
+struct UserEvents {
+    std::function<void(int v, int buttons, float x, float y)> MouseMove;
+    std::function<void(int v, int button, float x, float y)> MouseDown;
+    std::function<void(int v, int button)> MouseUp;
+    std::function<void()> ScrollUp, ScrollDown;
+    std::function<void(int box)> TextureBoxDown;
+};
+
+// A right click in the top view on the cell of editor point (h, u): a pick
+// of the nearest buffer centre or entity other than the selection.
+inline void PickAt(Editor& ed, const UserEvents& e, float h, float u) {
+    const Editor::Pixel p = ed.MapToView(0, std::floor(h) + 0.5f, std::floor(u) + 0.5f);
+    e.MouseMove(0, 0, p.X, p.Y);
+    e.MouseDown(0, kRightButton, p.X, p.Y);
+    e.MouseUp(0, kRightButton);
+}
+
+// Buffer or entity i selected by right clicks on it in the top view (another
+// item at the same place wins the first); false when no pick selects it.
+inline bool PickItem(Editor& ed, const UserEvents& e, SelectionKind kind, int16_t i) {
+    const CameraRecord& at = ed.Entities[size_t(i)].Placement;
+    const BufferRecord& b = ed.Buffers[size_t(i)];
+    const bool entity = kind == SelectionKind::Entity;
+    const float h = entity ? -at.X : float(b.CentreX), u = entity ? at.Y : float(b.CentreY);
+    for (int tries = 0; tries < 3; ++tries) {
+        if (ed.SelectedKind() == kind && ed.SelectedIndex() == i)
+            return true;
+        PickAt(ed, e, h, u);
+    }
+    return ed.SelectedKind() == kind && ed.SelectedIndex() == i;
+}
+
+// Slot `slot` made the current texture with a click on its box, the pane
+// scrolled to show it (a selected buffer takes a filled slot); false when the
+// pane cannot show it.
+inline bool ChooseSlot(Editor& ed, const UserEvents& e, int slot) {
+    while (ed.Scroll() > slot)
+        e.ScrollUp();
+    while (ed.Scroll() + 2 < slot && ed.Scroll() + 2 < ed.LibraryTop())
+        e.ScrollDown();
+    if (slot < ed.Scroll() || slot > ed.Scroll() + 2)
+        return false;
+    e.TextureBoxDown(slot - ed.Scroll());
+    return ed.CurrentTexture() == slot;
+}
+
+// The user's events, sent to the model.
+inline UserEvents ModelEvents(Editor& ed) {
+    Editor* e = &ed;
+    UserEvents u;
+    u.MouseMove = [e](int v, int b, float x, float y) { e->Pic2DMouseMove(v, b, x, y); };
+    u.MouseDown = [e](int v, int b, float x, float y) { e->Pic2DMouseDown(v, b, x, y); };
+    u.MouseUp = [e](int v, int b) { e->Pic2DMouseUp(v, b); };
+    u.ScrollUp = [e] { e->ScrollUp(); };
+    u.ScrollDown = [e] { e->ScrollDown(); };
+    u.TextureBoxDown = [e](int box) { e->SelectTextureBox(box); };
+    return u;
+}
+
 // A fresh editor on a null device, its views 200 pixels wide (scale 10), its
 // program folder a temporary one with an empty Data/.
 class EditorTest : public ::testing::Test {
@@ -129,6 +192,16 @@ class EditorTest : public ::testing::Test {
         ed->Pic2DMouseUp(v, kRightButton);
     }
 
+    UserEvents Events() { return ModelEvents(*ed); }
+    // Buffer or entity i selected, a slot made current, as the user does it.
+    void SelectBuffer(int16_t i) {
+        ASSERT_TRUE(PickItem(*ed, Events(), SelectionKind::Buffer, i)) << "buffer " << i;
+    }
+    void SelectEntity(int16_t i) {
+        ASSERT_TRUE(PickItem(*ed, Events(), SelectionKind::Entity, i)) << "entity " << i;
+    }
+    void Choose(int16_t slot) { ASSERT_TRUE(ChooseSlot(*ed, Events(), slot)) << "slot " << slot; }
+
     // A buffer in slot i of the level with these four editor vertices.
     void PutBuffer(int i, std::array<Vector3, 4> v, int16_t texture = 0) {
         BufferRecord& b = ed->Buffers[size_t(i)];
@@ -148,7 +221,7 @@ class EditorTest : public ::testing::Test {
     }
     // Add Buffer with `slot` as the current texture.
     void AddBufferWithTexture(int16_t slot) {
-        ed->CurrentTexture = slot;
+        Choose(slot);
         ed->AddBuffer();
     }
 

@@ -82,8 +82,8 @@ TEST_F(EntitiesTest, InTheTopViewBothStandOneUnitAboveTheHighestQuadUnderTheCell
             EXPECT_EQ(e.Placement.X, float(-c.x));  // world X is editor -x
             EXPECT_EQ(e.Placement.Y, float(c.y));
             EXPECT_NEAR(e.Placement.Z, c.z, 1e-5);
-            EXPECT_EQ(ed->SelectedKind, SelectionKind::Entity);
-            EXPECT_EQ(ed->SelectedIndex, 1);
+            EXPECT_EQ(ed->SelectedKind(), SelectionKind::Entity);
+            EXPECT_EQ(ed->SelectedIndex(), 1);
         }
     }
 }
@@ -216,8 +216,7 @@ TEST_F(EntitiesTest, EveryViewMarksTheStartWithItsHeadingAndTheEnemyApart) {
     EXPECT_FALSE(ColoursAt(ed->pic2D[2], 130, 90).empty());
 
     // Selected, the start is drawn in the selection colour with a ring.
-    ed->SelectedKind = SelectionKind::Entity;
-    ed->SelectedIndex = 1;
+    SelectEntity(1);
     ed->RedrawAll();
     const std::vector<uint32_t> selected = ColoursAt(ed->pic2D[0], 120, 130);
     EXPECT_NE(std::find(selected.begin(), selected.end(), kSelectedColour), selected.end());
@@ -228,16 +227,14 @@ TEST_F(EntitiesTest, DeleteRemovesTheSelectedEntityAndTheLaterOnesMoveDown) {
     PutEntity(1, kKindActor, -1, 1, 0);
     PutEntity(2, kKindPlayerStart, -2, 2, 0);
     PutEntity(3, kKindActor, -3, 3, 0);
-    ed->SelectedKind = SelectionKind::Entity;
-    ed->MoveMode = MoveModeKind::EMove;
-    ed->SelectedIndex = 2;
+    SelectEntity(2);
     ed->DeleteSelected();
     EXPECT_EQ(ed->NumEntities, 2);
     EXPECT_EQ(ed->PlayerStart(), 0);
     EXPECT_EQ(ed->Entities[2].Placement.X, -3.0f);
     EXPECT_EQ(ed->Entities[3].Kind, kKindFree);
-    EXPECT_EQ(ed->SelectedIndex, 0);
-    EXPECT_EQ(ed->MoveMode, MoveModeKind::EditBuffer);
+    EXPECT_EQ(ed->SelectedIndex(), 0);
+    EXPECT_EQ(ed->MoveMode(), MoveModeKind::EditBuffer);
 }
 
 TEST_F(EntitiesTest, ThePreviewDrawsAMarkerForEachEntityWithoutAMesh) {

@@ -129,6 +129,19 @@ constexpr int kSave = 0, kDontSave = 1, kCancel = 2;
 // The answers of "... already exists. Replace it?".
 constexpr int kReplace = 0, kKeep = 1;
 
+// The user's events, sent to the window.
+inline UserEvents WindowEvents(frmEditor& f) {
+    frmEditor* w = &f;
+    UserEvents u;
+    u.MouseMove = [w](int v, int b, float x, float y) { w->pic2D_MouseMove(v, b, x, y); };
+    u.MouseDown = [w](int v, int b, float x, float y) { w->pic2D_MouseDown(v, b, x, y); };
+    u.MouseUp = [w](int v, int b) { w->pic2D_MouseUp(v, b); };
+    u.ScrollUp = [w] { w->Click("cmdSUp"); };
+    u.ScrollDown = [w] { w->Click("cmdSDown"); };
+    u.TextureBoxDown = [w](int box) { w->picTextury_MouseDown(box); };
+    return u;
+}
+
 class FrmEditorTest : public ::testing::Test {
   protected:
     FrmEditorTest() {
@@ -145,6 +158,17 @@ class FrmEditorTest : public ::testing::Test {
         return *frm;
     }
     Editor& ed() { return frm->Model(); }
+    // Buffer or entity i selected, a slot made current, as the user does it.
+    void SelectBuffer(int16_t i) {
+        ASSERT_TRUE(PickItem(ed(), WindowEvents(*frm), SelectionKind::Buffer, i)) << "buffer " << i;
+    }
+    void SelectEntity(int16_t i) {
+        ASSERT_TRUE(PickItem(ed(), WindowEvents(*frm), SelectionKind::Entity, i)) << "entity " << i;
+    }
+    void Choose(frmEditor& f, int16_t slot) {
+        ASSERT_TRUE(ChooseSlot(f.Model(), WindowEvents(f), slot)) << "slot " << slot;
+    }
+    void Choose(int16_t slot) { Choose(*frm, slot); }
     std::string Config() { return folder / "Editor.cfg"; }
     void WriteLibrary(std::vector<std::string> names) {
         TextureLibrary lib;

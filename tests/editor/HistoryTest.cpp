@@ -81,7 +81,7 @@ class HistoryTest : public EditorTest {
   protected:
     // A level of two buffers, a player start and an enemy, its history fresh.
     void TwoBuffersAndEntities() {
-        ed->TextureNames = {"a.bmp", "b.bmp", ""};
+        SetNames({"a.bmp", "b.bmp", ""});
         PutBuffer(1, kSquare);
         std::array<Vector3, 4> wall = kSquare;
         for (Vector3& p : wall)
@@ -115,11 +115,13 @@ class HistoryTest : public EditorTest {
         ed->RotateTexture();
         End("mnuRotate");
     }
+    // An entity ("E") or a buffer selected as the user does, by right clicks.
     void Select(const std::string& kind, int16_t index) {
-        const bool entity = kind == "E";
-        ed->SelectedKind = entity ? SelectionKind::Entity : SelectionKind::Buffer;
-        ed->MoveMode = entity ? MoveModeKind::EMove : MoveModeKind::EditBuffer;
-        ed->SelectedIndex = index;
+        if (kind == "E") {
+            SelectEntity(index);
+        } else {
+            SelectBuffer(index);
+        }
     }
 };
 
@@ -145,8 +147,7 @@ TEST_F(HistoryTest, EveryKindOfChangeIsOneStepThatUndoAndRedoRestoreByteForByte)
         {"Apply Texture",
          [this] {
              Select("", 1);
-             ed->CurrentTexture = 1;
-             ed->ApplyCurrentTexture();
+             Choose(1);  // the click on the box gives the slot to the buffer
          }},
         {"Delete Buffer",
          [this] {
@@ -194,14 +195,14 @@ TEST_F(HistoryTest, EveryKindOfChangeIsOneStepThatUndoAndRedoRestoreByteForByte)
         // The library's steps: the names come back with the level.
         {"Change Texture",
          [this] {
-             ed->CurrentTexture = 1;
+             Choose(1);
              dialogs.OpenAnswers = {folder / "c.bmp"};
              dialogs.Choices = {0};  // Replace
              ed->ChangeTexture();
          }},
         {"Delete Texture",
          [this] {
-             ed->CurrentTexture = 0;
+             Choose(0);
              dialogs.Choices = {0};  // Delete
              ed->DeleteTexture();
          }},
@@ -311,7 +312,7 @@ TEST_F(HistoryTest, LoadStartsAFreshHistoryAndSelectionsPastTheCountAreDropped) 
     Select("", 3);
     ed->Undo();
     EXPECT_EQ(ed->NumBuffers, 2);
-    EXPECT_EQ(ed->SelectedIndex, 0);
+    EXPECT_EQ(ed->SelectedIndex(), 0);
 }
 
 // ---- delete and duplicate -------------------------------------------------
@@ -320,7 +321,7 @@ TEST_F(HistoryTest, DeleteShiftsTheLaterSlotsDownSoTheLevelIsAsIfNeverAdded) {
     // Level A: three buffers, the middle one deleted. Level B: never had it.
     auto build = [&](bool withMiddle) {
         ed = std::make_unique<Editor>(engine);
-        ed->TextureNames = {"a.bmp", "b.bmp", "c.bmp"};
+        SetNames({"a.bmp", "b.bmp", "c.bmp"});
         std::array<Vector3, 4> middle = kSquare, last = kSquare;
         for (Vector3& p : middle)
             p.Z -= 4;
@@ -337,7 +338,7 @@ TEST_F(HistoryTest, DeleteShiftsTheLaterSlotsDownSoTheLevelIsAsIfNeverAdded) {
     Select("", 2);
     ed->DeleteSelected();
     EXPECT_EQ(ed->NumBuffers, 2);
-    EXPECT_EQ(ed->SelectedIndex, 0);
+    EXPECT_EQ(ed->SelectedIndex(), 0);
     EXPECT_EQ(ed->Buffers[2].TextureIndex, 2);
     const std::string deleted = folder / "a.vcm", never = folder / "b.vcm";
     const std::string deletedMap = folder / "a.vem", neverMap = folder / "b.vem";
@@ -357,7 +358,7 @@ TEST_F(HistoryTest, DeleteShiftsTheLaterSlotsDownSoTheLevelIsAsIfNeverAdded) {
 
 TEST_F(HistoryTest, DeleteWithNothingSelectedDoesNothing) {
     TwoBuffersAndEntities();
-    ed->SelectedIndex = 0;
+    ASSERT_EQ(ed->SelectedIndex(), 0);
     ed->DeleteSelected();
     EXPECT_EQ(ed->NumBuffers, 2);
     EXPECT_FALSE(ed->history().CanUndo());
@@ -368,8 +369,8 @@ TEST_F(HistoryTest, DuplicateCopiesOneUnitAlongXAndYIntoANewSlotAndSelectsIt) {
     Select("", 2);
     ed->DuplicateSelected();
     ASSERT_EQ(ed->NumBuffers, 3);
-    EXPECT_EQ(ed->SelectedKind, SelectionKind::Buffer);
-    EXPECT_EQ(ed->SelectedIndex, 3);
+    EXPECT_EQ(ed->SelectedKind(), SelectionKind::Buffer);
+    EXPECT_EQ(ed->SelectedIndex(), 3);
     const BufferRecord &from = ed->Buffers[2], &copy = ed->Buffers[3];
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(copy.Vertex[k].X, from.Vertex[k].X + 1) << k;
@@ -386,7 +387,7 @@ TEST_F(HistoryTest, DuplicateCopiesOneUnitAlongXAndYIntoANewSlotAndSelectsIt) {
     EXPECT_EQ(ed->Entities[3].Kind, kKindActor);
     EXPECT_EQ(ed->Entities[3].Placement.X, -10.0f);
     EXPECT_EQ(ed->Entities[3].Placement.Y, 3.0f);
-    EXPECT_EQ(ed->SelectedIndex, 3);
+    EXPECT_EQ(ed->SelectedIndex(), 3);
     Select("E", 1);
     ed->DuplicateSelected();
     EXPECT_EQ(ed->NumEntities, 3);
@@ -397,10 +398,11 @@ TEST_F(HistoryTest, DuplicateIntoAFullTableIsRefusedWithNothingChanged) {
     for (int i = 1; i <= kEditorSlots; ++i)
         ed->Buffers[size_t(i)].InUse = kTrue;
     ed->NumBuffers = kEditorSlots;
+    PutBuffer(5, kSquare);  // the only buffer whose centre is not at the origin
     ed->ResetHistory();
     Select("", 5);
     ed->DuplicateSelected();
-    EXPECT_EQ(ed->SelectedIndex, 5);
+    EXPECT_EQ(ed->SelectedIndex(), 5);
     EXPECT_FALSE(ed->history().CanUndo());
     EXPECT_EQ(dialogs.Messages.size(), 1u);
 }
@@ -429,6 +431,8 @@ TEST_F(HistoryTest, RotateTextureTurnsTheCornersOneStepAndTheTextureAQuarter) {
     PutBuffer(1, wall);
     PutEntity(1, kKindActor, 0, 0, 0);
     ed->ResetHistory();
+    Rotate();  // nothing selected: no step
+    EXPECT_FALSE(ed->history().CanUndo());
     Select("", 1);
     const auto before = CornerMapping(*ed, engine);
 
@@ -458,12 +462,18 @@ TEST_F(HistoryTest, RotateTextureTurnsTheCornersOneStepAndTheTextureAQuarter) {
     EXPECT_EQ(Coordinates(ed->Buffers[1].Vertex), Coordinates(wall));  // four turns: as it was
     EXPECT_EQ(ed->history().StepCount(), 4u);
 
-    // Nothing, an entity or a slot past the count selected: no step.
-    for (auto [kind, index] : {std::pair{"", 0}, {"E", 1}, {"", 7}}) {
-        Select(kind, int16_t(index));
-        Rotate();
-    }
+    // An entity selected, or a buffer slot that the count no longer reaches
+    // (the level's data written from outside): no step.
+    Select("E", 1);
+    Rotate();
     EXPECT_EQ(ed->history().StepCount(), 4u);
+    PutBuffer(7, wall);
+    Select("", 7);
+    ed->Buffers[7] = BufferRecord{};
+    ed->NumBuffers = 1;
+    ed->ResetHistory();
+    Rotate();
+    EXPECT_FALSE(ed->history().CanUndo());
 }
 
 }  // namespace

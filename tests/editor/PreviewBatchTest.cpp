@@ -50,13 +50,13 @@ TEST_F(PreviewBatchTest, RedrawsRewriteOneBufferInPlaceThatFollowsTheEdits) {
 }
 
 TEST_F(PreviewBatchTest, FrameDrawsRunsOfQuadsSharingTheirTexture) {
-    ed->TextureNames[1] = "a.bmp";
+    SetNames({"", "a.bmp", ""});
     engine.Textures[1] = 77;
     // 30 lies past the library (as from a loaded map) and is drawn without a
     // texture, as the empty slot 0 is: the two make one run.
     for (int16_t slot : {1, 1, 30, 0, 1}) {
-        ed->CurrentTexture = slot;
         ed->AddBuffer();
+        ed->Buffers[size_t(ed->NumBuffers)].TextureIndex = slot;
     }
     ed->RedrawAll();
     device.Logging = true;

@@ -125,12 +125,12 @@ TEST_F(PreviewTest, FixedMappingKeepsTheStoredCoordinatesAndADragChangesAutomati
 
 TEST_F(PreviewTest, EveryBuildReplacesTheVertexBuffersAndTheFrameDrawsEachQuad) {
     engine.BatchQuads = false;  // the per-quad path; PreviewBatchTest has the batched one
-    ed->TextureNames[1] = "a.bmp";
+    SetNames({"", "a.bmp", ""});
     engine.Textures[1] = 77;
-    ed->CurrentTexture = 1;
+    Choose(1);
     ed->AddBuffer();
-    ed->CurrentTexture = 30;  // a slot past the library, as from a loaded map
     ed->AddBuffer();
+    ed->Buffers[2].TextureIndex = 30;  // a slot past the library, as from a loaded map
     ed->RedrawAll();
     ed->RedrawAll();
     EXPECT_EQ(device.LiveVertexBuffers, 2);

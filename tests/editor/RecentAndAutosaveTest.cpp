@@ -370,12 +370,12 @@ TEST_F(UserFilesTest, EveryLibraryChangeReachesEditorCfgAtOnceAndACrashLosesNone
     frm->Click("cmdPridaj");  // a buffer on slot 0
     auto names = [this] { return ReadTextureLibrary(Config()).Names; };
 
-    ed().CurrentTexture = 0;
+    Choose(0);
     dialogs.Answers = {folder / "new.bmp"};
     dialogs.Choices = {0};  // Replace
     frm->Click("cmdCTex");
     EXPECT_EQ(names(), (std::vector<std::string>{"new.bmp", "b.bmp", ""}));
-    ed().CurrentTexture = 1;
+    Choose(1);
     dialogs.Choices = {0};  // Delete
     frm->Click("cmdDel");
     EXPECT_EQ(names(), (std::vector<std::string>{"new.bmp", "", ""}));
@@ -393,7 +393,7 @@ TEST_F(UserFilesTest, EveryLibraryChangeReachesEditorCfgAtOnceAndACrashLosesNone
     dialogs.Choices = {0};  // Recover
     dialogs.Questions.clear();
     StartWithConfig();
-    EXPECT_EQ(ed().TextureNames[0], "new.bmp");
+    EXPECT_EQ(ed().TextureNames()[0], "new.bmp");
     EXPECT_EQ(ed().NumBuffers, 1);
     EXPECT_EQ(dialogs.Questions.size(), 1u);  // only the recovery's
 }
@@ -404,7 +404,7 @@ TEST_F(UserFilesTest, ARecoveredLevelGetsBackTheLibrarySlotsItUsed) {
     WriteLibrary({"a.bmp", "b.bmp", "c.bmp", "d.bmp", ""});
     StartWithConfig();
     for (int16_t slot : {1, 2, 3, 4}) {
-        ed().CurrentTexture = slot;
+        Choose(slot);
         frm->Click("cmdPridaj");
     }
     frm->Form_Idle(0);
@@ -423,9 +423,9 @@ TEST_F(UserFilesTest, ARecoveredLevelGetsBackTheLibrarySlotsItUsed) {
     EXPECT_EQ(dialogs.Questions[1].Buttons, (std::vector<std::string>{"Put Back", "Keep x.bmp"}));
     // The empty slot 1 takes b.bmp back unasked; slot 4 was empty then too.
     const std::vector<std::string> expected = {"a.bmp", "b.bmp", "c.bmp", "y.bmp", ""};
-    EXPECT_EQ(ed().TextureNames, expected);
+    EXPECT_EQ(ed().TextureNames(), expected);
     EXPECT_EQ(ReadTextureLibrary(Config()).Names, expected);
-    EXPECT_NE(ed().TexturePictures[1], 0u);
+    EXPECT_NE(ed().TexturePictures()[1], 0u);
     EXPECT_FALSE(ed().history().CanUndo());
     EXPECT_EQ(ed().NumBuffers, 4);
 }

@@ -1,5 +1,7 @@
 // The store: adding buffers, their rounded centres, giving them the current
 // texture, and Load and Save of editor maps.
+#include <functional>
+
 #include "editor/modEditor.h"
 #include "records/Packing.h"
 #include "tests/HostileBitmaps.h"
@@ -16,8 +18,7 @@ const std::array<Vector3, 4> kSquare = {Vector3{0, 0, 0}, Vector3{0, 5, 0}, Vect
                                         Vector3{5, 0, 0}};
 
 TEST_F(StoreTest, AddBufferOnAnEmptyLevelMakesTheCentredSquareInSlotOne) {
-    ed->CurrentTexture = 2;  // an empty slot: the new buffer takes it all the same
-    ed->MoveMode = MoveModeKind::EMove;
+    Choose(2);  // an empty slot: the new buffer takes it all the same
     ed->AddBuffer();
     const BufferRecord& b = ed->Buffers[1];
     EXPECT_EQ(ed->NumBuffers, 1);
@@ -32,11 +33,20 @@ TEST_F(StoreTest, AddBufferOnAnEmptyLevelMakesTheCentredSquareInSlotOne) {
     EXPECT_EQ(b.CentreX, 2);
     EXPECT_EQ(b.CentreY, 2);
     EXPECT_EQ(b.CentreZ, 0);
-    EXPECT_EQ(ed->MoveMode, MoveModeKind::EditBuffer);
-    EXPECT_EQ(ed->SelectedIndex, 0);
+    EXPECT_EQ(ed->SelectedIndex(), 0);
     // The add ends in a full redraw: the new outline shows in view 0.
     EXPECT_FALSE(ed->pic2D[0].Commands.empty());
     EXPECT_EQ(engine.Scene.BufferCount, 1);
+
+    // With an entity selected, a new buffer empties MoveMode and leaves the
+    // selection.
+    PutEntity(1, kKindActor, 20, 20, 0);
+    SelectEntity(1);
+    ASSERT_EQ(ed->MoveMode(), MoveModeKind::EMove);
+    ed->AddBuffer();
+    EXPECT_EQ(ed->MoveMode(), MoveModeKind::EditBuffer);
+    EXPECT_EQ(ed->SelectedKind(), SelectionKind::Entity);
+    EXPECT_EQ(ed->SelectedIndex(), 1);
 }
 
 TEST_F(StoreTest, AddBufferReusesTheFirstFreeSlotElseAppends) {
@@ -59,10 +69,12 @@ TEST_F(StoreTest, AddBufferWithEveryOneOfTheThousandSlotsTakenIsRefused) {
     for (int i = 1; i <= kEditorSlots; ++i)
         ed->Buffers[size_t(i)].InUse = kTrue;
     ed->NumBuffers = kEditorSlots;
-    ed->MoveMode = MoveModeKind::EMove;
+    PutEntity(1, kKindActor, 20, 20, 0);
+    SelectEntity(1);
+    ASSERT_EQ(ed->MoveMode(), MoveModeKind::EMove);
     ed->AddBuffer();
     EXPECT_EQ(ed->NumBuffers, kEditorSlots);
-    EXPECT_EQ(ed->MoveMode, MoveModeKind::EMove);
+    EXPECT_EQ(ed->MoveMode(), MoveModeKind::EMove);
     EXPECT_NE(ed->lblPos().find("1000"), std::string::npos) << ed->lblPos();
 }
 
@@ -90,30 +102,38 @@ TEST_F(StoreTest, CentresRoundEveryStepAndHalvesToEven) {
 }
 
 TEST_F(StoreTest, ApplyCurrentTextureOnlyGivesAFilledSlotToASelectedBuffer) {
-    ed->TextureNames[1] = "wall.bmp";
+    SetNames({"", "wall.bmp", ""});
+    PutBuffer(1, kSquare, 0);
+    // Buffer 2 holds a slot past the library, as a loaded map may: a pick of
+    // it makes that slot the current one.
+    PutBuffer(2, {Vector3{20, 0, 0}, Vector3{20, 5, 0}, Vector3{25, 5, 0}, Vector3{25, 0, 0}}, 40);
+    PutEntity(1, kKindActor, 20, 20, 0);
     struct Case {
         const char* what;
-        SelectionKind kind;
-        int16_t selected, current;
+        std::function<void()> select;
+        int box;     // the texture box clicked (it applies its slot); -1 none
+        int buffer;  // the buffer looked at
         int16_t expected;
+        bool changes;
     } cases[] = {
-        {"buffer selected, filled slot", SelectionKind::Buffer, 1, 1, 1},
-        {"entity selected", SelectionKind::Entity, 1, 1, 0},
-        {"nothing selected", SelectionKind::Buffer, 0, 1, 0},
-        {"empty slot", SelectionKind::Buffer, 1, 2, 0},
-        {"slot past the library", SelectionKind::Buffer, 1, 40, 0},
+        {"nothing selected", [] {}, 1, 1, 0, false},
+        {"entity selected", [&] { SelectEntity(1); }, 1, 1, 0, false},
+        {"empty slot", [&] { SelectBuffer(1); }, 2, 1, 0, false},
+        {"buffer selected, filled slot", [&] { SelectBuffer(1); }, 1, 1, 1, true},
+        {"slot past the library", [&] { SelectBuffer(2); }, -1, 2, 40, false},
     };
     for (const Case& c : cases) {
-        PutBuffer(1, kSquare, 0);
-        ed->SelectedKind = c.kind;
-        ed->SelectedIndex = c.selected;
-        ed->CurrentTexture = c.current;
+        c.select();
         device.DrawCalls = 0;
         ed->pic2D[0].Commands.clear();
-        ed->ApplyCurrentTexture();
-        EXPECT_EQ(ed->Buffers[1].TextureIndex, c.expected) << c.what;
+        if (c.box >= 0) {
+            ed->SelectTextureBox(c.box);
+        } else {
+            ed->ApplyCurrentTexture();
+        }
+        EXPECT_EQ(ed->Buffers[size_t(c.buffer)].TextureIndex, c.expected) << c.what;
         // Only a change redraws.
-        EXPECT_EQ(ed->pic2D[0].Commands.empty(), c.expected == 0) << c.what;
+        EXPECT_EQ(ed->pic2D[0].Commands.empty(), !c.changes) << c.what;
     }
 }
 
@@ -132,15 +152,18 @@ TEST_F(StoreTest, SaveThenLoadRestoresEverySlotAndTheCountsButNotTheSelection) {
 
     Vimblo3D otherEngine;
     Editor other(otherEngine);
-    other.SelectedIndex = 2;
-    other.CurrentTexture = 1;
+    // Buffer 2 of the level selected and slot 1 made current, then the same
+    // level loaded again.
+    other.LoadEditorMap(folder / "level.vem");
+    ASSERT_TRUE(PickItem(other, ModelEvents(other), SelectionKind::Buffer, 2));
+    ASSERT_TRUE(ChooseSlot(other, ModelEvents(other), 1));
     other.LoadEditorMap(folder / "level.vem");
     EXPECT_EQ(other.NumBuffers, 2);
     EXPECT_EQ(other.NumEntities, 1);
     EXPECT_EQ(other.Header.MeshCount, 3);
     EXPECT_EQ(other.Header.TextureCount, 7);
-    EXPECT_EQ(other.SelectedIndex, 2);
-    EXPECT_EQ(other.CurrentTexture, 1);
+    EXPECT_EQ(other.SelectedIndex(), 2);
+    EXPECT_EQ(other.CurrentTexture(), 1);
     // Load redraws: the preview quads exist.
     EXPECT_EQ(otherEngine.CompiledBuffers.size(), 3u);
 
@@ -208,40 +231,40 @@ TEST_F(StoreTest, LoadClearsASelectionPastTheNewLevelsCounts) {
     PutEntity(1, 5, 0, 0, 0);
     ed->SaveEditorMap(folder / "small.vem");
 
+    // Before each load the level has a third buffer and a second entity.
+    std::array<Vector3, 4> third = kSquare;
+    for (Vector3& p : third)
+        p.X += 10;
     struct Case {
         SelectionKind kind;
-        MoveModeKind moveMode;
         int16_t index;
-        int16_t kept;  // SelectedIndex after the load
+        bool addBuffer;  // Add Buffer after the selection: MoveMode emptied
+        int16_t kept;    // SelectedIndex after the load
     } cases[] = {
-        {SelectionKind::Buffer, MoveModeKind::EditBuffer, 3, 0},  // a third buffer
-        {SelectionKind::Buffer, MoveModeKind::EditBuffer, 2, 2},  // the last buffer
+        {SelectionKind::Buffer, 3, false, 0},  // a third buffer
+        {SelectionKind::Buffer, 2, false, 2},  // the last buffer
         // a second entity, although there are 2 buffers
-        {SelectionKind::Entity, MoveModeKind::EMove, 2, 0},
-        {SelectionKind::Entity, MoveModeKind::EMove, 1, 1},  // the entity
-        // an entity, MoveMode emptied by Add Buffer
-        {SelectionKind::Entity, MoveModeKind::EditBuffer, 2, 0},
-        // moves entity 2 while drawn as buffer 2
-        {SelectionKind::Buffer, MoveModeKind::EMove, 2, 0},
+        {SelectionKind::Entity, 2, false, 0},
+        {SelectionKind::Entity, 1, false, 1},  // the entity
+        {SelectionKind::Entity, 2, true, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(int(c.kind)) + "/" + std::to_string(int(c.moveMode)) + " " +
-                     std::to_string(c.index));
-        PutBuffer(3, kSquare);
+        SCOPED_TRACE(std::to_string(int(c.kind)) + " " + std::to_string(c.index) +
+                     (c.addBuffer ? " then Add Buffer" : ""));
+        PutBuffer(3, third);
         PutEntity(2, 5, 7, 7, 0);
-        ed->SelectedKind = c.kind;
-        ed->MoveMode = c.moveMode;
-        ed->SelectedIndex = c.index;
+        ASSERT_TRUE(PickItem(*ed, Events(), c.kind, c.index));
+        if (c.addBuffer)
+            ed->AddBuffer();
         ed->LoadEditorMap(folder / "small.vem");
-        EXPECT_EQ(ed->SelectedIndex, c.kept);
+        EXPECT_EQ(ed->SelectedIndex(), c.kept);
         EXPECT_EQ(ed->NumBuffers, 2);
         EXPECT_EQ(ed->NumEntities, 1);
     }
 
     // Nothing selected is drawn, and a left drag edits nothing.
-    ed->SelectedKind = SelectionKind::Buffer;
-    ed->MoveMode = MoveModeKind::EditBuffer;
-    ed->SelectedIndex = 3;
+    PutBuffer(3, third);
+    SelectBuffer(3);
     ed->LoadEditorMap(folder / "small.vem");
     for (const DrawCommand& d : ed->pic2D[0].Commands)
         EXPECT_NE(d.colour, kSelectedColour);
@@ -259,7 +282,7 @@ TEST_F(StoreTest, TheLibraryAlwaysHasAtLeastThreeSlots) {
     EXPECT_EQ(ed->LibraryTop(), 2);
     EXPECT_EQ(ed->Library().Names, (std::vector<std::string>{"a.bmp", "", ""}));
     EXPECT_EQ(engine.Textures.size(), 3u);
-    EXPECT_EQ(ed->TexturePictures.size(), 3u);
+    EXPECT_EQ(ed->TexturePictures().size(), 3u);
 }
 
 TEST_F(StoreTest, LibraryGraphicsLoadFromDataAndAMissingBitmapIsReported) {
@@ -278,11 +301,11 @@ TEST_F(StoreTest, LibraryGraphicsLoadFromDataAndAMissingBitmapIsReported) {
                                ": a PNM (PBM, PGM or PPM) image, which the kit does not read");
     EXPECT_EQ(problems[2], "texture slot 4: " + folder / "Data/sky.bmp" +
                                ": a Radiance HDR image, which the kit does not read");
-    EXPECT_NE(ed->TexturePictures[0], 0u);
+    EXPECT_NE(ed->TexturePictures()[0], 0u);
     EXPECT_NE(engine.Textures[0], 0u);
-    EXPECT_EQ(ed->TexturePictures[2], 0u);
+    EXPECT_EQ(ed->TexturePictures()[2], 0u);
     EXPECT_EQ(engine.Textures[2], 0u);
-    EXPECT_EQ(ed->TextureNames[2], "gone.bmp");
+    EXPECT_EQ(ed->TextureNames()[2], "gone.bmp");
 
     ed->ReleaseGraphics();
     EXPECT_TRUE(pictures.Live.empty());

@@ -23,7 +23,7 @@ class TexturePaneTest : public EditorTest {
     // Change Texture on `slot` with the dialog answering `path` and the
     // question, if one is asked, answered `answer` (0 Replace, 1 Cancel).
     void Change(int16_t slot, const std::string& path, int answer = 0) {
-        ed->CurrentTexture = slot;
+        Choose(slot);
         dialogs.OpenAnswers.push_back(path);
         dialogs.Choices = {answer};
         ed->ChangeTexture();
@@ -31,7 +31,7 @@ class TexturePaneTest : public EditorTest {
         dialogs.Choices.clear();
     }
     void Delete(int16_t slot, int answer = 0) {
-        ed->CurrentTexture = slot;
+        Choose(slot);
         dialogs.Choices = {answer};
         ed->DeleteTexture();
         ed->EndCommand();
@@ -67,10 +67,10 @@ TEST_F(TexturePaneTest, ScrollingStaysWithinTheLibrary) {
 TEST_F(TexturePaneTest, ThePaneShowsPicturesBlackBoxesAndMarksTheCurrentSlot) {
     WriteBytes(folder / "Data/a.bmp", TinyBmp(1, 2, 3));
     SetNames({"a.bmp", "", "", "", ""});
-    ed->CurrentTexture = 0;
+    Choose(0);
     ed->NakresliTextury();
     EXPECT_EQ(ed->picTextury[0].Commands[0].kind, DrawCommand::kPicture);
-    EXPECT_EQ(ed->picTextury[0].Commands[0].picture, ed->TexturePictures[0]);
+    EXPECT_EQ(ed->picTextury[0].Commands[0].picture, ed->TexturePictures()[0]);
     EXPECT_EQ(ed->picTextury[1].Commands[0].kind, DrawCommand::kFilledBox);
     ASSERT_TRUE(MarkedBox(0));
     const DrawCommand& mark = ed->picTextury[0].Commands.back();
@@ -88,20 +88,21 @@ TEST_F(TexturePaneTest, SelectingASlotMakesItCurrentAndGivesOnlyAFilledOneToTheB
     WriteBytes(folder / "Data/a.bmp", TinyBmp(1, 2, 3));
     SetNames({"", "a.bmp", ""});
     ed->AddBuffer();
-    ed->SelectedIndex = 1;
+    SelectBuffer(1);
 
     ed->SelectTextureBox(2);  // empty: current, but the buffer keeps its slot
-    EXPECT_EQ(ed->CurrentTexture, 2);
+    EXPECT_EQ(ed->CurrentTexture(), 2);
     EXPECT_EQ(ed->Buffers[1].TextureIndex, 0);
     EXPECT_TRUE(MarkedBox(2));
     ed->AddBuffer();  // a new buffer takes the empty current slot
     EXPECT_EQ(ed->Buffers[2].TextureIndex, 2);
 
-    ed->SelectedKind = SelectionKind::Entity;  // an entity selected: the current slot only
+    PutEntity(1, kKindActor, 20, 20, 0);
+    SelectEntity(1);  // an entity selected: the current slot only
     ed->SelectTextureBox(1);
     EXPECT_EQ(ed->Buffers[1].TextureIndex, 0);
 
-    ed->SelectedKind = SelectionKind::Buffer;
+    SelectBuffer(1);
     ed->SelectTextureBox(1);
     EXPECT_EQ(ed->Buffers[1].TextureIndex, 1);
     EXPECT_EQ(engine.CompiledBuffers[1].TextureIndex, 1);
@@ -111,12 +112,12 @@ TEST_F(TexturePaneTest, ChangeTextureCopiesABitmapIntoDataAndFillingTheLastSlotG
     WriteBytes(folder / "brick.bmp", TinyBmp(9, 9, 9));
     Change(2, folder / "brick.bmp");
     EXPECT_EQ(dialogs.Filters.back(), "Windows bitmap (*.bmp)|*.bmp|All Files (*.*)|*.*");
-    EXPECT_EQ(ed->TextureNames[2], "brick.bmp");
+    EXPECT_EQ(ed->TextureNames()[2], "brick.bmp");
     EXPECT_EQ(ReadBytes(folder / "Data/brick.bmp"), TinyBmp(9, 9, 9));
-    EXPECT_NE(ed->TexturePictures[2], 0u);
+    EXPECT_NE(ed->TexturePictures()[2], 0u);
     EXPECT_NE(engine.Textures[2], 0u);
     EXPECT_EQ(ed->LibraryTop(), 3);
-    EXPECT_EQ(ed->TextureNames[3], "");
+    EXPECT_EQ(ed->TextureNames()[3], "");
     EXPECT_EQ(engine.Textures.size(), 4u);
     EXPECT_EQ(ed->Scroll(), 0);  // the pane does not scroll by itself
     EXPECT_TRUE(dialogs.Messages.empty());
@@ -124,15 +125,15 @@ TEST_F(TexturePaneTest, ChangeTextureCopiesABitmapIntoDataAndFillingTheLastSlotG
     // A bitmap already in Data/ under its own name is used where it is.
     WriteBytes(folder / "Data/stone.bmp", TinyBmp(1, 1, 1));
     Change(0, folder / "Data/stone.bmp");
-    EXPECT_EQ(ed->TextureNames[0], "stone.bmp");
+    EXPECT_EQ(ed->TextureNames()[0], "stone.bmp");
     EXPECT_EQ(ed->LibraryTop(), 3);
 
     // A cancelled or empty answer changes nothing.
-    ed->CurrentTexture = 1;
+    Choose(1);
     ed->ChangeTexture();
     dialogs.OpenAnswers.push_back(std::string());
     ed->ChangeTexture();
-    EXPECT_EQ(ed->TextureNames[1], "");
+    EXPECT_EQ(ed->TextureNames()[1], "");
 }
 
 // Other compiled maps may name any bitmap in Data/: the buttons never delete
@@ -146,17 +147,17 @@ TEST_F(TexturePaneTest, ChangeTextureKeepsTheSlotsOldFileInData) {
     Change(0, folder / "new.bmp");
     EXPECT_EQ(ReadBytes(folder / "Data/old.bmp"), TinyBmp(1, 1, 1));
     EXPECT_EQ(ReadBytes(folder / "Data/new.bmp"), TinyBmp(3, 3, 3));
-    EXPECT_EQ(ed->TextureNames[0], "new.bmp");
+    EXPECT_EQ(ed->TextureNames()[0], "new.bmp");
 
     Change(1, folder / "new.bmp");
     EXPECT_EQ(ReadBytes(folder / "Data/shared.bmp"), TinyBmp(2, 2, 2));
-    EXPECT_EQ(ed->TextureNames[1], "new.bmp");
+    EXPECT_EQ(ed->TextureNames()[1], "new.bmp");
 
     // The very file the slot already names: kept, and loaded.
     Change(2, folder / "Data/shared.bmp");
     EXPECT_EQ(ReadBytes(folder / "Data/shared.bmp"), TinyBmp(2, 2, 2));
-    EXPECT_EQ(ed->TextureNames[2], "shared.bmp");
-    EXPECT_NE(ed->TexturePictures[2], 0u);
+    EXPECT_EQ(ed->TextureNames()[2], "shared.bmp");
+    EXPECT_NE(ed->TexturePictures()[2], 0u);
 
     // The same file by another spelling of its path is not copied onto itself.
     Change(2, folder.Path() + "/Data/./shared.bmp");
@@ -169,11 +170,11 @@ TEST_F(TexturePaneTest, ANewVersionOfTheSlotsOwnBitmapDoesNotOverwriteIt) {
     fs::create_directories(folder / "new");
     WriteBytes(folder / "new/wall.bmp", TinyBmp(5, 5, 5));
     SetNames({"wall.bmp", "", ""});
-    const PictureHandle before = ed->TexturePictures[0];
+    const PictureHandle before = ed->TexturePictures()[0];
     Change(0, folder / "new/wall.bmp");
     EXPECT_EQ(ReadBytes(folder / "Data/wall.bmp"), TinyBmp(1, 1, 1));
-    EXPECT_EQ(ed->TextureNames[0], "wall.bmp");
-    EXPECT_EQ(ed->TexturePictures[0], before);
+    EXPECT_EQ(ed->TextureNames()[0], "wall.bmp");
+    EXPECT_EQ(ed->TexturePictures()[0], before);
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_NE(dialogs.Messages[0].find("wall.bmp"), std::string::npos) << dialogs.Messages[0];
 }
@@ -185,7 +186,7 @@ TEST_F(TexturePaneTest, ChangeTextureRefusalsLeaveTheSlotAndTheFilesAsTheyWere) 
     WriteBytes(folder / "elsewhere/taken.bmp", TinyBmp(3, 3, 3));
     WriteBytes(folder / "notabitmap.bmp", {'h', 'e', 'l', 'l', 'o'});
     SetNames({"old.bmp", "", ""});
-    const PictureHandle before = ed->TexturePictures[0];
+    const PictureHandle before = ed->TexturePictures()[0];
 
     struct Case {
         const char* what;
@@ -199,8 +200,8 @@ TEST_F(TexturePaneTest, ChangeTextureRefusalsLeaveTheSlotAndTheFilesAsTheyWere) 
     for (const Case& c : cases) {
         dialogs.Messages.clear();
         Change(0, c.path);
-        EXPECT_EQ(ed->TextureNames[0], "old.bmp") << c.what;
-        EXPECT_EQ(ed->TexturePictures[0], before) << c.what;
+        EXPECT_EQ(ed->TextureNames()[0], "old.bmp") << c.what;
+        EXPECT_EQ(ed->TexturePictures()[0], before) << c.what;
         EXPECT_TRUE(fs::exists(folder / "Data/old.bmp")) << c.what;
         ASSERT_EQ(dialogs.Messages.size(), 1u) << c.what;
         EXPECT_NE(dialogs.Messages[0].find(c.message), std::string::npos) << dialogs.Messages[0];
@@ -213,13 +214,13 @@ TEST_F(TexturePaneTest, ChangeTextureRefusalsLeaveTheSlotAndTheFilesAsTheyWere) 
 TEST_F(TexturePaneTest, DeleteTextureEmptiesTheSlotAndKeepsTheFile) {
     WriteBytes(folder / "Data/a.bmp", TinyBmp(1, 1, 1));
     SetNames({"a.bmp", "", ""});
-    ed->CurrentTexture = 0;
+    Choose(0);
     ed->AddBuffer();
 
     Delete(0);
     EXPECT_EQ(ReadBytes(folder / "Data/a.bmp"), TinyBmp(1, 1, 1));
-    EXPECT_EQ(ed->TextureNames[0], "");
-    EXPECT_EQ(ed->TexturePictures[0], 0u);
+    EXPECT_EQ(ed->TextureNames()[0], "");
+    EXPECT_EQ(ed->TexturePictures()[0], 0u);
     EXPECT_EQ(engine.Textures[0], 0u);
     EXPECT_EQ(ed->picTextury[0].Commands[0].kind, DrawCommand::kFilledBox);
     EXPECT_EQ(ed->Buffers[1].TextureIndex, 0);  // buffers keep naming the slot
@@ -234,7 +235,7 @@ TEST_F(TexturePaneTest, ReplacingAndDeletingAFilledSlotAskFirstAndACancelChanges
     WriteBytes(folder / "Data/stone.bmp", TinyBmp(1, 1, 1));
     WriteBytes(folder / "brick.bmp", TinyBmp(2, 2, 2));
     SetNames({"", "", "stone.bmp", ""});
-    const PictureHandle stone = ed->TexturePictures[2];
+    const PictureHandle stone = ed->TexturePictures()[2];
     int written = 0;
     ed->LibraryChanged = [&written] { ++written; };
 
@@ -248,8 +249,8 @@ TEST_F(TexturePaneTest, ReplacingAndDeletingAFilledSlotAskFirstAndACancelChanges
     EXPECT_EQ(dialogs.Questions[1],
               "Delete stone.bmp from slot 2? Every level that uses slot 2 "
               "will show no bitmap there.");
-    EXPECT_EQ(ed->TextureNames[2], "stone.bmp");
-    EXPECT_EQ(ed->TexturePictures[2], stone);
+    EXPECT_EQ(ed->TextureNames()[2], "stone.bmp");
+    EXPECT_EQ(ed->TexturePictures()[2], stone);
     EXPECT_FALSE(fs::exists(folder / "Data/brick.bmp"));  // nothing copied for a cancel
     EXPECT_EQ(pictures.Live.size(), 1u);
     EXPECT_EQ(device.LiveTextures, 1);
@@ -259,7 +260,7 @@ TEST_F(TexturePaneTest, ReplacingAndDeletingAFilledSlotAskFirstAndACancelChanges
     // An empty slot is filled without a question.
     Change(1, folder / "brick.bmp");
     EXPECT_EQ(dialogs.Questions.size(), 2u);
-    EXPECT_EQ(ed->TextureNames[1], "brick.bmp");
+    EXPECT_EQ(ed->TextureNames()[1], "brick.bmp");
     EXPECT_EQ(written, 1);
 }
 
@@ -274,19 +275,19 @@ TEST_F(TexturePaneTest, ChangeAndDeleteAreUndoneWithTheirBitmapsShownAgain) {
 
     Change(0, folder / "brick.bmp");
     Delete(0);
-    EXPECT_EQ(ed->TextureNames[0], "");
+    EXPECT_EQ(ed->TextureNames()[0], "");
     EXPECT_EQ(ed->history().UndoLabel(), "Delete Texture");
     ed->Undo();
-    EXPECT_EQ(ed->TextureNames[0], "brick.bmp");
-    EXPECT_NE(ed->TexturePictures[0], 0u);
+    EXPECT_EQ(ed->TextureNames()[0], "brick.bmp");
+    EXPECT_NE(ed->TexturePictures()[0], 0u);
     EXPECT_EQ(ed->history().UndoLabel(), "Change Texture");
     ed->Undo();
-    EXPECT_EQ(ed->TextureNames[0], "stone.bmp");
+    EXPECT_EQ(ed->TextureNames()[0], "stone.bmp");
     EXPECT_NE(engine.Textures[0], 0u);
     EXPECT_EQ(ed->picTextury[0].Commands[0].kind, DrawCommand::kPicture);
     EXPECT_EQ(ed->Buffers[1].TextureIndex, 0);
     ed->Redo();
-    EXPECT_EQ(ed->TextureNames[0], "brick.bmp");
+    EXPECT_EQ(ed->TextureNames()[0], "brick.bmp");
     // Every change of the names is said: two commands, two undos, one redo.
     EXPECT_EQ(written, 5);
     // Nothing leaks: one picture and one texture for the one filled slot.
@@ -306,45 +307,48 @@ TEST_F(TexturePaneTest, AddTextureFillsTheFirstEmptySlotAndSelectsIt) {
     SetNames({"a.bmp", "", "a.bmp", ""});
 
     Add(folder / "b.bmp");
-    EXPECT_EQ(ed->TextureNames[1], "b.bmp");
-    EXPECT_EQ(ed->CurrentTexture, 1);
+    EXPECT_EQ(ed->TextureNames()[1], "b.bmp");
+    EXPECT_EQ(ed->CurrentTexture(), 1);
     EXPECT_TRUE(MarkedBox(1));
     EXPECT_EQ(ed->LibraryTop(), 3);
     EXPECT_EQ(ed->history().UndoLabel(), "Add Texture");
 
     // The last slot: the library grows, and the pane scrolls to show it.
     Add(folder / "c.bmp");
-    EXPECT_EQ(ed->TextureNames[3], "c.bmp");
-    EXPECT_EQ(ed->CurrentTexture, 3);
+    EXPECT_EQ(ed->TextureNames()[3], "c.bmp");
+    EXPECT_EQ(ed->CurrentTexture(), 3);
     EXPECT_EQ(ed->LibraryTop(), 4);
-    EXPECT_EQ(ed->TextureNames[4], "");
+    EXPECT_EQ(ed->TextureNames()[4], "");
     EXPECT_EQ(ed->Scroll(), 1);
     EXPECT_TRUE(MarkedBox(2));
 
     // A bitmap the library holds is selected where it is.
     Add(folder / "Data/a.bmp");
-    EXPECT_EQ(ed->CurrentTexture, 0);
+    EXPECT_EQ(ed->CurrentTexture(), 0);
     EXPECT_EQ(ed->LibraryTop(), 4);
     EXPECT_EQ(ed->Scroll(), 0);
 
     // Undo takes the grown slot back.
     ed->Undo();
     EXPECT_EQ(ed->LibraryTop(), 3);
-    EXPECT_EQ(ed->TextureNames[3], "");
+    EXPECT_EQ(ed->TextureNames()[3], "");
     EXPECT_EQ(engine.Textures.size(), 4u);
-    EXPECT_EQ(ed->TexturePictures.size(), 4u);
+    EXPECT_EQ(ed->TexturePictures().size(), 4u);
 
     // A library with no empty slot (written by hand) gets one, and one more.
     SetNames({"a.bmp", "a.bmp", "a.bmp"});
     Add(folder / "d.bmp");
-    EXPECT_EQ(ed->TextureNames, (std::vector<std::string>{"a.bmp", "a.bmp", "a.bmp", "d.bmp", ""}));
-    EXPECT_EQ(ed->CurrentTexture, 3);
+    EXPECT_EQ(ed->TextureNames(),
+              (std::vector<std::string>{"a.bmp", "a.bmp", "a.bmp", "d.bmp", ""}));
+    EXPECT_EQ(ed->CurrentTexture(), 3);
     EXPECT_TRUE(dialogs.Questions.empty());
     EXPECT_TRUE(dialogs.Messages.empty());
 }
 
 TEST_F(TexturePaneTest, ACurrentSlotOutsideTheLibraryIsRefused) {
-    ed->CurrentTexture = 9;  // taken from a loaded buffer by a pick
+    PutBuffer(1, {Vector3{0, 0, 0}, Vector3{0, 5, 0}, Vector3{5, 5, 0}, Vector3{5, 0, 0}}, 9);
+    SelectBuffer(1);  // a pick of a loaded buffer makes its slot the current one
+    ASSERT_EQ(ed->CurrentTexture(), 9);
     dialogs.OpenAnswers.push_back(folder / "x.bmp");
     ed->ChangeTexture();
     ed->DeleteTexture();
@@ -393,13 +397,13 @@ TEST_F(TexturePaneTest, ACopyIntoAFullDataFolderLeavesTheSlotAndTheFilesAsTheyWe
     }
     WriteBytes(folder / "Data/stone.bmp", TinyBmp(1, 1, 1));
     SetNames({"stone.bmp", "", ""});
-    const PictureHandle picture = ed->TexturePictures[0];
+    const PictureHandle picture = ed->TexturePictures()[0];
     WriteBytes(folder / "big.bmp", PlainBmp(128, 128));  // 48 KiB
 
     Change(0, folder / "big.bmp");
 
-    EXPECT_EQ(ed->TextureNames[0], "stone.bmp");
-    EXPECT_EQ(ed->TexturePictures[0], picture);
+    EXPECT_EQ(ed->TextureNames()[0], "stone.bmp");
+    EXPECT_EQ(ed->TexturePictures()[0], picture);
     EXPECT_EQ(ReadBytes(folder / "Data/stone.bmp"), TinyBmp(1, 1, 1));
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(data))

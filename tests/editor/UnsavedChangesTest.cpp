@@ -238,7 +238,7 @@ TEST_F(UnsavedChangesTest, NewEmptiesTheLevelToAFreshStartAndKeepsTheLibrary) {
     frm->pic2D_MouseMove(1, kRightButton, 90, 60);
     frm->pic2D_MouseUp(1, kRightButton);
     frm->CompiledMapPath = folder / "out.vcm";
-    const std::vector<PictureHandle> pictures = ed().TexturePictures;
+    const std::vector<PictureHandle> pictures = ed().TexturePictures();
 
     frm->Click("mnuNovy");  // nothing changed: no question
     EXPECT_TRUE(dialogs.Questions.empty());
@@ -248,10 +248,10 @@ TEST_F(UnsavedChangesTest, NewEmptiesTheLevelToAFreshStartAndKeepsTheLibrary) {
     otherEngine.device = &otherDevice;
     Editor fresh(otherEngine);
     EXPECT_TRUE(LevelSnapshot(fresh).Matches(ed()));
-    EXPECT_EQ(ed().SelectedIndex, 0);
-    EXPECT_EQ(ed().SelectedKind, SelectionKind::Buffer);
-    EXPECT_EQ(ed().MoveMode, MoveModeKind::EditBuffer);
-    EXPECT_EQ(ed().CurrentTexture, 0);
+    EXPECT_EQ(ed().SelectedIndex(), 0);
+    EXPECT_EQ(ed().SelectedKind(), SelectionKind::Buffer);
+    EXPECT_EQ(ed().MoveMode(), MoveModeKind::EditBuffer);
+    EXPECT_EQ(ed().CurrentTexture(), 0);
     EXPECT_EQ(ed().Scroll(), 0);
     EXPECT_EQ(ed().ViewOffsetH(), fresh.ViewOffsetH());
     EXPECT_EQ(ed().ViewOffsetV(), fresh.ViewOffsetV());
@@ -260,8 +260,8 @@ TEST_F(UnsavedChangesTest, NewEmptiesTheLevelToAFreshStartAndKeepsTheLibrary) {
     EXPECT_EQ(ed().PreviewCamera.Z, -1.0f);
     EXPECT_EQ(frm->EditorMapPath, "");
     EXPECT_EQ(frm->CompiledMapPath, "");
-    EXPECT_EQ(ed().TextureNames, (std::vector<std::string>{"a.bmp", "b.bmp", "c.bmp"}));
-    EXPECT_EQ(ed().TexturePictures, pictures);
+    EXPECT_EQ(ed().TextureNames(), (std::vector<std::string>{"a.bmp", "b.bmp", "c.bmp"}));
+    EXPECT_EQ(ed().TexturePictures(), pictures);
     // The views show the empty level: grids only.
     for (const DrawCommand& d : ed().pic2D[0].Commands)
         EXPECT_NE(d.colour, kMarkerColour);

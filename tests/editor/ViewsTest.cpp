@@ -48,7 +48,7 @@ TEST_F(ViewsTest, DrawViewClearsGridsThenOutlinesAndTheSelectionLast) {
     PutBuffer(2, {Vector3{1, 1, 0}, Vector3{1, 2, 0}, Vector3{2, 2, 0}, Vector3{2, 1, 0}});
     PutBuffer(3, kSquare);
     ed->Buffers[3].InUse = 0;  // a free slot is not drawn
-    ed->SelectedIndex = 1;
+    SelectBuffer(1);
     ed->DrawView(0);
     const std::vector<DrawCommand>& c = ed->pic2D[0].Commands;
     // Box, 21 x 2 grid lines, buffer 2's outline, buffer 1 in red with
@@ -103,14 +103,17 @@ TEST_F(ViewsTest, DrawViewClearsGridsThenOutlinesAndTheSelectionLast) {
 TEST_F(ViewsTest, SelectionAndOutlineColourRules) {
     PutBuffer(1, kSquare);
     ed->Buffers[1].InUse = 0;
-    ed->SelectedIndex = 1;
-    ed->OutlineColour = 0x00FF00;
+    SelectBuffer(1);
+    ed->SetOutlineColour(0x00FF00);
     ed->DrawView(2);
     // A free slot that is the selection is still drawn in red.
     EXPECT_EQ(ed->pic2D[2].Commands.size(), 43u + 8 + kCameraMarker);
 
     ed->Buffers[1].InUse = kTrue;
-    ed->SelectedKind = SelectionKind::Entity;  // an entity selected: buffers in the outline colour
+    // An entity selected (one of no kind, which draws no marker): buffers in
+    // the outline colour.
+    PutEntity(1, kKindFree, -50, 50, 0);
+    SelectEntity(1);
     ed->DrawView(2);
     const std::vector<DrawCommand>& drawn = ed->pic2D[2].Commands;
     ASSERT_EQ(drawn.size(), 43u + 4 + kCameraMarker);
@@ -221,7 +224,7 @@ void PressAt(Editor& ed, int v, float x, float y) {
 
 TEST_F(ViewsTest, AVertexIsGrabbedOnlyStrictlyInsideFourPixelsLowerNumberFirst) {
     PutBuffer(1, {Vector3{0, 0, 0}, Vector3{0.3f, 0, 0}, Vector3{5, 5, 0}, Vector3{5, 0, 0}});
-    ed->SelectedIndex = 1;
+    SelectBuffer(1);
     ed->RedrawAll();
     struct Case {
         float x, y;
@@ -249,7 +252,7 @@ TEST_F(ViewsTest, DragsKeepTheAxesAViewDoesNotShow) {
     } cases[] = {{0, false, false, true}, {1, false, true, false}, {2, true, false, false}};
     for (const Case& c : cases) {
         PutBuffer(1, start);
-        ed->SelectedIndex = 1;
+        SelectBuffer(1);
         ed->RedrawAll();
         // Vertex 0 lies within 4 pixels of (100, 100) in every view.
         PressAt(*ed, c.view, 100, 100);
@@ -267,7 +270,7 @@ TEST_F(ViewsTest, DragsKeepTheAxesAViewDoesNotShow) {
 TEST_F(ViewsTest, AWholeBufferDragMovesByWholeUnitsAndKeepsFractions) {
     PutBuffer(1,
               {Vector3{0.5f, 0, 0}, Vector3{0.5f, 5, 0}, Vector3{5.5f, 5, 0}, Vector3{5.5f, 0, 0}});
-    ed->SelectedIndex = 1;
+    SelectBuffer(1);
     ed->RedrawAll();
     PressAt(*ed, 0, 130, 130);  // cell (3, 3), inside, no vertex near
     ASSERT_EQ(ed->Drag().DragPart, 4);
@@ -298,7 +301,7 @@ TEST_F(ViewsTest, ADragWhoseCentreWouldOverflowIsRefusedWhole) {
         SCOPED_TRACE(c.what);
         PanTo(0, 0, 0);
         PutBuffer(1, kSquare);
-        ed->SelectedIndex = 1;
+        SelectBuffer(1);
         ed->RedrawAll();
         PressAt(*ed, 0, c.pressX, 100);
         const BufferRecord before = ed->Buffers[1];
@@ -323,20 +326,23 @@ TEST_F(ViewsTest, ADragWhoseCentreWouldOverflowIsRefusedWhole) {
 
 TEST_F(ViewsTest, LeftDragsChangeNothingWithoutASelectedBuffer) {
     PutBuffer(1, kSquare);
-    PutEntity(1, 5, 0, 0, 0);
     ed->RedrawAll();
-    // A drag left over from before: pressed on buffer 1, which is then unselected.
-    ed->SelectedIndex = 1;
+    // A drag left over from before: pressed on buffer 1, which a right click
+    // then unselects (there is nothing else to pick).
+    SelectBuffer(1);
     ed->Pic2DMouseDown(0, kLeftButton, 130, 130);
     ASSERT_TRUE(ed->Drag().Dragging);
-    ed->SelectedIndex = 0;
+    PickAt(*ed, Events(), 2, 2);
+    ASSERT_EQ(ed->SelectedIndex(), 0);
     ed->Pic2DMouseMove(0, kLeftButton, 170, 170);
     EXPECT_EQ(ed->Buffers[1].Vertex[2].X, 5.0f);
 
     // An entity selected, but MoveMode emptied by Add Buffer: no buffer is edited.
-    ed->SelectedKind = SelectionKind::Entity;
-    ed->SelectedIndex = 1;
+    PutEntity(1, 5, 0, 0, 0);
+    SelectEntity(1);
     ed->AddBuffer();
+    ASSERT_EQ(ed->SelectedKind(), SelectionKind::Entity);
+    ASSERT_EQ(ed->MoveMode(), MoveModeKind::EditBuffer);
     PressAt(*ed, 0, 100, 100);
     ed->Pic2DMouseMove(0, kLeftButton, 170, 170);
     EXPECT_EQ(ed->Buffers[1].Vertex[0].X, 0.0f);
@@ -375,11 +381,11 @@ TEST_F(ViewsTest, ARightClickWithAnyMovementDoesNotPick) {
     ed->Pic2DMouseDown(0, kRightButton, 100, 100);
     ed->Pic2DMouseMove(0, kRightButton, 101, 100);  // no offset change
     ed->Pic2DMouseUp(0, kRightButton);
-    EXPECT_EQ(ed->SelectedIndex, 0);
+    EXPECT_EQ(ed->SelectedIndex(), 0);
     ed->Pic2DMouseDown(0, kRightButton, 101, 100);
     ed->Pic2DMouseMove(0, kRightButton, 101, 100);  // no movement at all
     ed->Pic2DMouseUp(0, kRightButton);
-    EXPECT_EQ(ed->SelectedIndex, 1);
+    EXPECT_EQ(ed->SelectedIndex(), 1);
 }
 
 TEST_F(ViewsTest, RepeatedPicksAlternateBetweenTwoBuffersWithOneCentre) {
@@ -389,8 +395,8 @@ TEST_F(ViewsTest, RepeatedPicksAlternateBetweenTwoBuffersWithOneCentre) {
     const int16_t expected[] = {1, 2, 1, 2};
     for (int16_t e : expected) {
         ed->PickNearest(0);
-        EXPECT_EQ(ed->SelectedIndex, e);
-        EXPECT_EQ(ed->CurrentTexture, e - 1);  // the pick takes the buffer's texture
+        EXPECT_EQ(ed->SelectedIndex(), e);
+        EXPECT_EQ(ed->CurrentTexture(), e - 1);  // the pick takes the buffer's texture
     }
 }
 
@@ -398,14 +404,14 @@ TEST_F(ViewsTest, PickingEntitiesAtEditorXMinusXAndMovingThem) {
     PutEntity(1, 5, 3, 0, 0);
     ed->DrawView(0);
     ed->DrawView(1);
-    ed->CurrentTexture = 2;
+    Choose(2);
     ed->Pic2DMouseMove(0, 0, 75, 100);  // editor x -3, y 0
     ed->Pic2DMouseDown(0, kRightButton, 75, 100);
     ed->Pic2DMouseUp(0, kRightButton);
-    EXPECT_EQ(ed->SelectedKind, SelectionKind::Entity);
-    EXPECT_EQ(ed->MoveMode, MoveModeKind::EMove);
-    EXPECT_EQ(ed->SelectedIndex, 1);
-    EXPECT_EQ(ed->CurrentTexture, 2);
+    EXPECT_EQ(ed->SelectedKind(), SelectionKind::Entity);
+    EXPECT_EQ(ed->MoveMode(), MoveModeKind::EMove);
+    EXPECT_EQ(ed->SelectedIndex(), 1);
+    EXPECT_EQ(ed->CurrentTexture(), 2);
 
     // Any left press moves it; view 1 sets X and Z and keeps Y.
     ed->Entities[1].Placement.Y = 8;
@@ -422,31 +428,38 @@ TEST_F(ViewsTest, PickingEntitiesAtEditorXMinusXAndMovingThem) {
 
 TEST_F(ViewsTest, PickingRules) {
     // Nothing to pick on an empty level.
-    ed->SelectedIndex = 5;
     ed->PickNearest(0);
-    EXPECT_EQ(ed->SelectedIndex, 0);
+    EXPECT_EQ(ed->SelectedIndex(), 0);
+    // Nothing but the selection: it is dropped.
+    PutBuffer(1, kSquare);
+    SelectBuffer(1);
+    ed->PickNearest(0);
+    EXPECT_EQ(ed->SelectedIndex(), 0);
+    ed->Pic2DMouseMove(0, 0, 105, 105);  // the cursor back at (0, 0)
+    ASSERT_EQ(ed->CursorX(), 0);
+    ASSERT_EQ(ed->CursorY(), 0);
 
     // An item 10000 or more away is never picked.
     PutBuffer(1, kSquare);
     ed->Buffers[1].CentreX = 20000;
     PutEntity(1, 5, -9999.6f, 0, 0);  // editor x 9999.6: rounds to 10000
     ed->PickNearest(0);
-    EXPECT_EQ(ed->SelectedIndex, 0);
+    EXPECT_EQ(ed->SelectedIndex(), 0);
 
     // Equal distances: buffers before entities; the view's own two axes only.
     PutBuffer(1, {Vector3{0, 0, 40}, Vector3{0, 0, 40}, Vector3{0, 0, 40}, Vector3{0, 0, 40}});
     PutEntity(1, 5, 0, 0, 0);
     ed->PickNearest(0);
-    EXPECT_EQ(ed->SelectedKind, SelectionKind::Buffer);
-    EXPECT_EQ(ed->SelectedIndex, 1);
+    EXPECT_EQ(ed->SelectedKind(), SelectionKind::Buffer);
+    EXPECT_EQ(ed->SelectedIndex(), 1);
     ed->PickNearest(0);
-    EXPECT_EQ(ed->SelectedKind, SelectionKind::Entity);
+    EXPECT_EQ(ed->SelectedKind(), SelectionKind::Entity);
     // In view 1 the buffer is 40 away and the entity 0, but the entity is the
     // selection and skipped: the buffer wins.
     ed->PickNearest(1);
-    EXPECT_EQ(ed->SelectedKind, SelectionKind::Buffer);
-    EXPECT_EQ(ed->MoveMode, MoveModeKind::EditBuffer);
-    EXPECT_EQ(ed->SelectedIndex, 1);
+    EXPECT_EQ(ed->SelectedKind(), SelectionKind::Buffer);
+    EXPECT_EQ(ed->MoveMode(), MoveModeKind::EditBuffer);
+    EXPECT_EQ(ed->SelectedIndex(), 1);
 }
 
 }  // namespace

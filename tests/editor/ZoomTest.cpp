@@ -58,7 +58,7 @@ TEST_F(ZoomTest, TheScaleStaysBetweenFourAndSixtyFourPixelsPerUnit) {
 
 TEST_F(ZoomTest, DrawingGrabbingAndTheGridFollowTheScale) {
     PutBuffer(1, {Vector3{0, 0, 0}, Vector3{0, 5, 0}, Vector3{5, 5, 0}, Vector3{5, 0, 0}});
-    ed->SelectedIndex = 1;
+    SelectBuffer(1);
     ed->RedrawAll();
     ed->ZoomView(0, -4, 0, 0);  // 10 / 1.25^4 = 4.096 px a unit, about the corner
     const float s = ed->ViewScale()[0];

@@ -47,7 +47,7 @@ class FakeLauncher : public ProgramLauncher {
 TEST_F(FrmEditorTest, MissingLibraryStartsWithThreeEmptySlotsAndUnloadWritesThem) {
     Start();
     EXPECT_TRUE(window.Shown);
-    EXPECT_EQ(ed().TextureNames, std::vector<std::string>(3));
+    EXPECT_EQ(ed().TextureNames(), std::vector<std::string>(3));
     EXPECT_EQ(ed().lblPos(), "No Editor.cfg");
     EXPECT_TRUE(dialogs.Messages.empty());
     EXPECT_EQ(ed().Header.Ambient, 0x00FFFFFFu);
@@ -76,8 +76,8 @@ TEST_F(FrmEditorTest, ShortLibrariesGrowToThreeSlotsAndAreWrittenBackSo) {
         WriteBytes(folder / "Data/b.bmp", TinyBmp(10, 20, 30));
         Start();
         names.resize(3);
-        EXPECT_EQ(ed().TextureNames, names);
-        EXPECT_NE(ed().TexturePictures[0], 0u);
+        EXPECT_EQ(ed().TextureNames(), names);
+        EXPECT_NE(ed().TexturePictures()[0], 0u);
         EXPECT_NE(engine.Textures[0], 0u);
         EXPECT_EQ(ed().lblPos(), "");
         frm->Form_Unload();
@@ -103,7 +103,7 @@ TEST_F(FrmEditorTest, MissingOrBrokenBitmapsLeaveTheirSlotsNamedButEmpty) {
     EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Messages[0];
     for (size_t s = 0; s < names.size(); ++s) {
         SCOPED_TRACE(names[s]);
-        EXPECT_EQ(ed().TexturePictures[s] != 0, s == 1);
+        EXPECT_EQ(ed().TexturePictures()[s] != 0, s == 1);
         EXPECT_EQ(engine.Textures[s] != 0, s == 1);
         if (s != 1) {
             EXPECT_NE(ed().lblPos().find(names[s]), std::string::npos) << ed().lblPos();
@@ -123,7 +123,7 @@ TEST_F(FrmEditorTest, AnUnreadableLibraryIsKeptAsideAndTheEditorStartsEmpty) {
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_NE(dialogs.Messages[0].find("Editor.cfg"), std::string::npos) << dialogs.Messages[0];
     EXPECT_EQ(ReadBytes(folder / "Editor.cfg.bad"), junk);
-    EXPECT_EQ(ed().TextureNames, std::vector<std::string>(3));
+    EXPECT_EQ(ed().TextureNames(), std::vector<std::string>(3));
 
     frm->Form_Unload();
     EXPECT_EQ(ReadTextureLibrary(Config()).Names, std::vector<std::string>(3));
@@ -261,11 +261,9 @@ TEST_F(FrmEditorTest, SaveThenLoadRestoresTheLevelAndKeepsTheSelection) {
 
     frm->Click("cmdPridaj");
     ed().Buffers[1].Vertex[2].X = 1;
-    ed().NumEntities = 0;
     // Entity 2 of the level loaded: a selection that points into it stays.
-    ed().SelectedKind = SelectionKind::Entity;
-    ed().MoveMode = MoveModeKind::EMove;
-    ed().SelectedIndex = 2;
+    SelectEntity(2);
+    ed().NumEntities = 0;
     dialogs.Answers = {path};
     dialogs.Choices = {kDontSave};
     frm->Click("mnuNahrat");
@@ -274,7 +272,7 @@ TEST_F(FrmEditorTest, SaveThenLoadRestoresTheLevelAndKeepsTheSelection) {
     EXPECT_EQ(ed().NumEntities, 2);
     EXPECT_EQ(ed().Buffers[1].Vertex[2].X, saved.Vertex[2].X);
     EXPECT_EQ(ed().Entities[2].Placement.X, -3);
-    EXPECT_EQ(ed().SelectedIndex, 2);
+    EXPECT_EQ(ed().SelectedIndex(), 2);
     EXPECT_EQ(frm->EditorMapPath, path);
     // Both dialogs show the editor map filter; the second starts at the path.
     ASSERT_EQ(dialogs.Calls.size(), 2u);
@@ -495,7 +493,7 @@ TEST_F(FrmEditorTest, EventsDuringACompileAreHeldOffAndTheCloseWaitsForItsEnd) {
 
     EXPECT_EQ(int(dialogs.Calls.size()), asked + 1) << "a command asked for a file mid-compile";
     EXPECT_EQ(ed().NumBuffers, 1);
-    EXPECT_EQ(ed().SelectedIndex, 0);
+    EXPECT_EQ(ed().SelectedIndex(), 0);
     EXPECT_EQ(ReadBytes(folder / "busy.vcm"), ReadBytes(folder / "quiet.vcm"));
     ASSERT_EQ(dialogs.Messages.size(), 2u);
     for (const std::string& m : dialogs.Messages)
@@ -527,7 +525,7 @@ TEST_F(FrmEditorTest, UndoAndRedoNameTheirStepAndAreGreyedWhenThereIsNone) {
 TEST_F(FrmEditorTest, TheKeysRunTheirMenuCommands) {
     Start();
     frm->Click("cmdPridaj");
-    ed().SelectedIndex = 1;
+    SelectBuffer(1);
     struct Case {
         int key, shift;
         int16_t buffers;  // NumBuffers after the key
@@ -547,14 +545,14 @@ TEST_F(FrmEditorTest, TheKeysRunTheirMenuCommands) {
     for (const Case& c : cases) {
         // Undo took the copy, and with it the selection.
         if (c.key == VK_DELETE)
-            ed().SelectedIndex = 2;
+            SelectBuffer(2);
         const int closes = window.MenuCloses;
         frm->Form_KeyDown(c.key, c.shift, -1);
         EXPECT_EQ(ed().NumBuffers, c.buffers) << char(c.key) << " shift " << c.shift;
         EXPECT_EQ(window.MenuCloses, closes + (c.command ? 1 : 0)) << char(c.key);
     }
     // Ctrl+R turns the selected buffer's texture, one step of its own.
-    ed().SelectedIndex = 1;
+    SelectBuffer(1);
     const float y1 = ed().Buffers[1].Vertex[1].Y;
     frm->Form_KeyDown('R', kCtrlKey, -1);
     EXPECT_EQ(ed().Buffers[1].Vertex[0].Y, y1);
@@ -692,12 +690,12 @@ TEST_F(FrmEditorTest, EditorCfgKeepsTheSlotsAnotherEditorChanged) {
     auto names = [this] { return ReadTextureLibrary(Config()).Names; };
     using Names = std::vector<std::string>;
 
-    other.Model().CurrentTexture = 1;
+    Choose(other, 1);
     otherDialogs.Answers = {folder / "b.bmp"};
     other.Click("cmdCTex");
     EXPECT_EQ(names(), (Names{"a.bmp", "b.bmp", "", ""}));
 
-    ed().CurrentTexture = 2;
+    Choose(2);
     dialogs.Answers = {folder / "c.bmp"};
     frm->Click("cmdCTex");
     EXPECT_EQ(names(), (Names{"a.bmp", "b.bmp", "c.bmp", ""}));

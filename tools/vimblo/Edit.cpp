@@ -210,14 +210,14 @@ std::string Point(const Vector3& p) {
 
 std::string State(int line, frmEditor& form, ScriptWindow& window) {
     Editor& ed = form.Model();
-    const bool entity = ed.SelectedKind == SelectionKind::Entity;
+    const bool entity = ed.SelectedKind() == SelectionKind::Entity;
     std::string j = "{\"line\": " + std::to_string(line);
     j += ", \"cursor\": " + List({int(ed.CursorX()), int(ed.CursorY()), int(ed.CursorZ())});
     j += ", \"label\": " + JsonString(ed.lblPos());
     j += ", \"selected\": {\"kind\": \"" + std::string(entity ? "entity" : "buffer") +
-         "\", \"index\": " + std::to_string(ed.SelectedIndex) + "}";
+         "\", \"index\": " + std::to_string(ed.SelectedIndex()) + "}";
     j += ", \"move_mode\": " +
-         std::string(ed.MoveMode == MoveModeKind::EMove ? "\"EMove\"" : "\"\"");
+         std::string(ed.MoveMode() == MoveModeKind::EMove ? "\"EMove\"" : "\"\"");
     j += ", \"dragging\": " + std::string(ed.Drag().Dragging ? "true" : "false");
     j += ", \"drag_part\": " + std::to_string(ed.Drag().DragPart);
     j += ", \"panned\": " + std::string(ed.Drag().Panned ? "true" : "false");
@@ -233,12 +233,12 @@ std::string State(int line, frmEditor& form, ScriptWindow& window) {
              ", \"scale\": " + Number(ed.ViewScale()[v]) + "}";
     }
     j += "]";
-    j += ", \"current_texture\": " + std::to_string(ed.CurrentTexture);
+    j += ", \"current_texture\": " + std::to_string(ed.CurrentTexture());
     j += ", \"texture_scroll\": " + std::to_string(ed.Scroll());
     j += ", \"library_top\": " + std::to_string(ed.LibraryTop());
     j += ", \"num_buffers\": " + std::to_string(ed.NumBuffers);
     j += ", \"num_entities\": " + std::to_string(ed.NumEntities);
-    const int i = ed.SelectedIndex;
+    const int i = ed.SelectedIndex();
     if (!entity && i >= 1 && i <= kEditorSlots) {
         const BufferRecord& b = ed.Buffers[size_t(i)];
         j += ", \"buffer\": {\"vertices\": [" + Point(b.Vertex[0]) + ", " + Point(b.Vertex[1]) +
