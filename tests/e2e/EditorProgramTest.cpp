@@ -181,14 +181,14 @@ class EditorProgram : public test::ProgramRig {
         if (!path.empty()) {
             Xdo("mousemove --window " + box + " " + std::to_string(kDialogNameX) + " " +
                 std::to_string(kDialogNameY) + " click 1");
-            Pause();
+            Screenshot(form);  // the name box has the focus before the keys
             // The text box reads its keys' state at each frame: a tap of
             // Ctrl+A between two frames would not select the old name.
             Xdo("keydown ctrl+a");
             Screenshot(form);
             Xdo("keyup ctrl+a");
             Xdo("type --delay 15 '" + path + "'");
-            Pause();  // the field takes the text at its next frame
+            Screenshot(form);  // the field takes the text at its next frame
         }
         Xdo("key Return");
         Pause();
@@ -333,7 +333,7 @@ TEST_F(EditorProgram, TheCloseBoxAsksBeforeUnsavedWorkIsLostAndSaveTakesABareNam
     Screenshot("SaveDialog");
     // No click in the name box: the keys go straight to it.
     Xdo("type --delay 15 MyRoom");
-    Pause();
+    Screenshot("SaveDialog");  // the name box has the text
     Xdo("key Return");
     ASSERT_FALSE(FindWindow(Pattern(std::string("MyRoom.vem - ") + kCaption)).empty())
         << "the title does not name the saved file";
@@ -360,7 +360,7 @@ TEST_F(EditorProgram, RecentFilesAndTheAutosaveLiveInTheUsersConfigurationFolder
     ASSERT_FALSE(dialog.empty()) << "Ctrl+S opened no dialog";
     Screenshot("SaveDialog");  // painted and taking keys
     Xdo("type --delay 15 First");
-    Pause();
+    Screenshot("SaveDialog");  // the name box has the text
     Xdo("key Return");
     const std::string first = (dir_ / "First.vem").string();
     ASSERT_FALSE(FindWindow(Pattern("First.vem - " + std::string(kCaption))).empty()) << Output();
@@ -449,12 +449,10 @@ TEST_F(EditorProgram, CompilesTheDemoLevelIntoAMapTheGameTakes) {
     EXPECT_EQ(WaitExit(), 0) << Output();
 }
 
-// Whether the file is there within a few seconds (a busy machine may take
-// longer to run the dialog's last frame).
+// Whether the file is there once the dialog's last frame has run (a busy
+// machine may take long to run it).
 bool Appears(const std::string& path) {
-    for (int i = 0; i < 100 && !fs::exists(path); ++i)
-        std::this_thread::sleep_for(100ms);
-    return fs::exists(path);
+    return test::WaitFor([&] { return fs::exists(path); });
 }
 
 // A field of entity `index` in one JSON line of `vimblo replay`.
@@ -815,12 +813,13 @@ TEST_F(EditorProgram, AWallFoldedUpFromTheFloorAndItsTextureTurnedByTheMenuAndTh
     auto saveAndRead = [&] {
         const auto before = fs::last_write_time(level);
         key("ctrl+s");
-        test::WaitFor([&] { return fs::last_write_time(level) != before; }, 5s);
+        test::WaitFor([&] { return fs::last_write_time(level) != before; });
         return wall();
     };
     Click(kEditMenuX, kFileMenuY);
     Screenshot("frmEditor");
     Click(kEditMenuX + 15, kRotateY);
+    Screenshot("frmEditor");  // the item's command has run before Ctrl+S
     EXPECT_EQ(saveAndRead(), text(turned)) << "Edit > Rotate Texture did not turn the corners";
     key("ctrl+r");
     EXPECT_EQ(saveAndRead(), text(twice)) << "Ctrl+R did not turn them again";

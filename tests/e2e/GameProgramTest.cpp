@@ -149,6 +149,9 @@ TEST_F(GameProgram, DemoShootsTheEnemyRedWalksAndEscapeEnds) {
     ASSERT_FALSE(select.empty()) << Output();
     Screenshot("frmSelectMap");  // painted and taking input
     Click(select, kFirstFileX, kFirstFileY);
+    // A frame with the row selected before Start: two clicks handled in one
+    // frame would leave only the second.
+    Screenshot("frmSelectMap");
     Click(select, kStartX, kStartY);
     ASSERT_FALSE(FindWindow("Vimblo Engine \\(Software developer kit\\)").empty()) << Output();
     EXPECT_TRUE(WindowGone("Select map")) << "the selection window stays";
@@ -289,7 +292,7 @@ TEST_F(GameProgram, F12SavesTheFrameAndTheCaptionSaysWhere) {
     const uint8_t* arm = &shot.Rgba[size_t(270 * shot.Width + 360 + 8) * 4];
     EXPECT_GT(arm[1], 200) << "no crosshair";
     // Two seconds later the caption is the window's own again.
-    EXPECT_FALSE(FindWindow(kGameWindow, 20s).empty());
+    EXPECT_FALSE(FindWindow(kGameWindow).empty());
     EXPECT_EQ(EscapeEnds(), 0) << Output();
 }
 
@@ -302,56 +305,81 @@ TEST_F(GameProgram, AShortShotKeepsTheEnemyRedForSeveralFrames) {
     TakeFocus(game, "frmGame");         // playing, with the keys and mouse
     Xdo("mousemove_relative -- 0 22");  // down onto the enemy
     std::this_thread::sleep_for(300ms);
-    // Once the run of frames has begun, Shift for about three passes: one
-    // shot, two at most. The tint used to last the one frame after each.
-    // The passes are counted by the frames written, not timed: on a busy
-    // machine a pass may take longer than a short hold.
     const fs::path shots = dir_ / "shots";
-    auto frameWritten = [shots](int n) {
-        return fs::exists(shots / ("frmGame-" + std::to_string(n) + ".png"));
-    };
-    std::thread shoot([&] {
-        if (!test::WaitFor([&] { return frameWritten(3); }, 60s))
-            return;
-        Xdo("keydown shift");
-        test::XRoundTrip();
-        int seen = 3;
-        while (frameWritten(seen + 1))
-            ++seen;
-        // The pass after `seen + 1` began after the key was down.
-        test::WaitFor([&] { return frameWritten(seen + 3); }, 60s);
-        Xdo("keyup shift");
-    });
-    std::vector<Image> frames = Screenshots("frmGame", 40);
-    shoot.join();
-    // The tint lasts 0.2 s of the clock, so how many frames show it depends
-    // on the pace the machine kept: the frames' file times tell it.
-    std::vector<double> gapsMs;
-    for (int i = 2; i <= 40; ++i) {
-        std::error_code ec;
-        auto a = fs::last_write_time(shots / ("frmGame-" + std::to_string(i - 1) + ".png"), ec);
-        auto b = fs::last_write_time(shots / ("frmGame-" + std::to_string(i) + ".png"), ec);
-        if (!ec)
-            gapsMs.push_back(std::chrono::duration<double, std::milli>(b - a).count());
+    auto frameFile = [shots](int n) { return shots / ("frmGame-" + std::to_string(n) + ".png"); };
+    // The tint lasts 0.2 s of the game's clock from the pass that first
+    // shows it. A frame is written at the pass after the one it shows, and a
+    // pass begins once the frame before has been written, so a frame written
+    // less than 0.2 s after the one before the first red frame shows a pass
+    // within the tint: it must be red. (A frame drawn again while the game
+    // stalled, the same as the one before it, is not a pass of its own: the
+    // time is counted from the frame it repeats.) 20 ms spare cover the file
+    // times' and the clock's coarseness. At 20 frames a second three frames
+    // qualify; a loaded machine that draws fewer than two frames in the tint
+    // cannot tell one red frame from several, and the shot is taken again.
+    constexpr int kFrames = 40;
+    constexpr double kSureMs = 180;
+    int wanted = 0;
+    for (int attempt = 1; attempt <= 5 && wanted < 2; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        // Once the run of frames has begun, Shift for about three passes:
+        // one shot, two at most. The tint used to last the one frame after
+        // each. The passes are counted by the frames written, not timed: on
+        // a busy machine a pass may take longer than a short hold.
+        std::thread shoot([&] {
+            if (!test::WaitFor([&] { return fs::exists(frameFile(3)); }))
+                return;
+            Xdo("keydown shift");
+            test::XRoundTrip();
+            int seen = 3;
+            while (fs::exists(frameFile(seen + 1)))
+                ++seen;
+            // The pass after `seen + 1` began after the key was down.
+            test::WaitFor([&] { return fs::exists(frameFile(seen + 3)); });
+            Xdo("keyup shift");
+        });
+        std::vector<Image> frames = Screenshots("frmGame", kFrames);
+        shoot.join();
+        ASSERT_EQ(frames.size(), size_t(kFrames));
+        std::vector<double> writtenMs;
+        for (int i = 1; i <= kFrames; ++i) {
+            std::error_code ec;
+            auto t = fs::last_write_time(frameFile(i), ec);
+            ASSERT_FALSE(ec) << frameFile(i);
+            writtenMs.push_back(
+                std::chrono::duration<double, std::milli>(t.time_since_epoch()).count());
+        }
+        std::vector<bool> red;
+        for (const Image& f : frames)
+            red.push_back(CountPixels(f, PureRed) > 200);
+        const auto firstRed = std::find(red.begin(), red.end(), true);
+        ASSERT_NE(firstRed, red.end()) << "no frame shows the enemy tinted red";
+        const int first = int(firstRed - red.begin());
+        ASSERT_GE(first, 1) << "red before the shot";
+        int since = first - 1;
+        while (since > 0 && DifferentPixels(frames[size_t(since)], frames[size_t(since - 1)]) == 0)
+            --since;
+        int sure = 0;
+        while (first + sure < kFrames &&
+               writtenMs[size_t(first + sure)] - writtenMs[size_t(since)] < kSureMs)
+            ++sure;
+        std::ostringstream pace;
+        for (int i = 1; i < kFrames; ++i)
+            pace << " " << int(writtenMs[size_t(i)] - writtenMs[size_t(i - 1)])
+                 << (red[size_t(i)] ? "r" : "");
+        int redFrames = 0, run = 0;
+        while (first + run < kFrames && red[size_t(first + run)])
+            ++run;
+        for (bool r : red)
+            redFrames += r ? 1 : 0;
+        EXPECT_LE(redFrames, 12) << "the tint lasts too long; ms between frames:" << pace.str();
+        wanted = std::min(sure, 3);
+        if (wanted < 2)
+            continue;
+        EXPECT_GE(run, wanted) << "the tint shows in too few frames in a row; ms between frames:"
+                               << pace.str();
     }
-    ASSERT_FALSE(gapsMs.empty());
-    std::nth_element(gapsMs.begin(), gapsMs.begin() + long(gapsMs.size() / 2), gapsMs.end());
-    const double frameMs = gapsMs[gapsMs.size() / 2];
-    // Shots come at least 0.1 s (two passes) apart, so without the hold no
-    // two frames in a row are red; with it, about four are at 20 frames a
-    // second (three for sure, with the pacer's jitter), two when a loaded
-    // machine draws a frame in more than 75 ms.
-    const int wanted = std::clamp(int(150.0 / frameMs), 2, 3);
-    int redFrames = 0, run = 0, longestRun = 0;
-    for (const Image& f : frames) {
-        bool red = CountPixels(f, PureRed) > 200;
-        redFrames += red ? 1 : 0;
-        run = red ? run + 1 : 0;
-        longestRun = std::max(longestRun, run);
-    }
-    EXPECT_GE(longestRun, wanted) << "the tint shows in too few frames in a row (a frame every "
-                                  << frameMs << " ms)";
-    EXPECT_LE(redFrames, 12) << "the tint lasts too long";
+    EXPECT_GE(wanted, 2) << "no run of frames drawn fast enough at the tint to tell";
     EXPECT_EQ(EscapeEnds(), 0) << Output();
 }
 
@@ -373,15 +401,13 @@ TEST_F(GameProgram, WithoutTheFocusKeysAndMouseDoNothingAndAClickTakesItBack) {
     OtherWindow other(900, 700);
     ASSERT_TRUE(other.Open());
     Image a = Screenshot("frmGame");
-    bool stopped = test::WaitFor(
-        [&] {
-            std::this_thread::sleep_for(300ms);
-            Image next = Screenshot("frmGame");
-            bool still = DifferentPixels(a, next) < aTwentieth;
-            a = next;
-            return still;
-        },
-        30s);
+    bool stopped = test::WaitFor([&] {
+        std::this_thread::sleep_for(300ms);
+        Image next = Screenshot("frmGame");
+        bool still = DifferentPixels(a, next) < aTwentieth;
+        a = next;
+        return still;
+    });
     EXPECT_TRUE(stopped) << "the walk goes on without the focus";
     // The mouse over the game window moves the pointer, not the view.
     Xdo("mousemove --window " + game + " 300 200");
@@ -413,6 +439,9 @@ TEST_F(GameProgram, BrokenMapGivesAMessageAndAFailingExit) {
     ASSERT_FALSE(select.empty()) << Output();
     Screenshot("frmSelectMap");  // painted and taking input
     Click(select, kFirstFileX, kFirstFileY);
+    // A frame with the row selected before Start: two clicks handled in one
+    // frame would leave only the second.
+    Screenshot("frmSelectMap");
     Click(select, kStartX, kStartY);
     std::string box = FindWindow("VimbloSDK");
     ASSERT_FALSE(box.empty()) << "no message box; output: " << Output();

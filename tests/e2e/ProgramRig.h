@@ -47,17 +47,23 @@ inline void Xdo(const std::string& args) {
     ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << "xdotool " << args;
 }
 
-// Whether `done` comes true within the timeout, asked every 50 ms: what a
-// test waits for on a busy machine, in place of a fixed sleep.
+// How long a test waits at most for something that is sure to come: only a
+// hang takes this long, however slow a loaded machine is. A wait ends as
+// soon as its event is there, so the bound costs nothing.
+constexpr std::chrono::seconds kPatience{120};
+
+// Whether `done` comes true within the timeout, asked at once and then every
+// `every`: what a test waits for on a busy machine, in place of a fixed sleep.
 template <typename Condition>
-bool WaitFor(Condition done, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+bool WaitFor(Condition done, std::chrono::milliseconds timeout = kPatience,
+             std::chrono::milliseconds every = std::chrono::milliseconds(50)) {
     auto end = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         if (done())
             return true;
         if (std::chrono::steady_clock::now() >= end)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(every);
     }
 }
 
@@ -135,32 +141,35 @@ class ProgramRig : public ::testing::Test {
         for (std::string& a : argStrings)
             argv.push_back(a.data());
         argv.push_back(nullptr);
+        exitStatus_ = -1;
         ASSERT_EQ(posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
     }
 
     // The id of the window with exactly this caption once it is on screen
-    // (events and focus go only to a mapped window), or "" after the timeout.
-    std::string FindWindow(const std::string& caption, std::chrono::seconds timeout = 20s) {
-        auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            std::string id =
-                Capture("xdotool search --onlyvisible --name '^" + caption + "$' 2>/dev/null");
-            if (!id.empty())
-                return id.substr(0, id.find('\n'));
-            std::this_thread::sleep_for(100ms);
-        }
-        return "";
+    // (events and focus go only to a mapped window), or "" after the timeout
+    // or once the program has ended without it. A timeout of 0 searches once.
+    std::string FindWindow(const std::string& caption,
+                           std::chrono::milliseconds timeout = kPatience) {
+        std::string id;
+        WaitFor(
+            [&] {
+                // Asked before the search: a window that was there when the
+                // program ended is still found.
+                const bool ended = !Running();
+                id = Capture("xdotool search --onlyvisible --name '^" + caption + "$' 2>/dev/null");
+                return !id.empty() || ended;
+            },
+            timeout, 100ms);
+        return id.substr(0, id.find('\n'));
     }
 
-    bool WindowGone(const std::string& caption, std::chrono::seconds timeout = 10s) {
-        auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            if (Capture("xdotool search --name '^" + caption + "$' 2>/dev/null").empty())
-                return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
+    bool WindowGone(const std::string& caption, std::chrono::milliseconds timeout = kPatience) {
+        return WaitFor(
+            [&] {
+                return Capture("xdotool search --name '^" + caption + "$' 2>/dev/null").empty();
+            },
+            timeout, 100ms);
     }
 
     // Asks the form for `count` consecutive frames and waits for them. The
@@ -176,7 +185,7 @@ class ProgramRig : public ::testing::Test {
         std::ofstream(part) << count;
         fs::rename(part, request);
         std::vector<Image> images;
-        if (!WaitFor([&] { return !fs::exists(request); }, 60s)) {
+        if (!WaitFor([&] { return !fs::exists(request); })) {
             ADD_FAILURE() << form << " wrote no screenshot";
             return images;
         }
@@ -201,37 +210,40 @@ class ProgramRig : public ::testing::Test {
         return run[2];
     }
 
-    // The window takes the key focus. SDL settles a focus change about
-    // 200 ms after X reports it: keys before that reach no window, and the
-    // game takes the mouse for looking only then. A frame drawn after the
-    // wait shows the change handled.
+    // The window takes the key focus. SDL settles a focus change 200 ms (of
+    // its clock) after it has read X's report: keys before that reach no
+    // window, and the game takes the mouse for looking only then. Frames
+    // drawn after the change show the report read; a frame drawn once SDL's
+    // 200 ms have passed shows the change handled.
     void TakeFocus(const std::string& window, const std::string& form) {
         Screenshot(form);  // mapped and drawing
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                return std::system(
-                           ("timeout 10 xdotool windowfocus --sync " + window + " 2>/dev/null")
-                               .c_str()) == 0;
-            },
-            30s))
-            << "the window " << window << " (" << form << ") takes no focus";
+        EXPECT_TRUE(WaitFor([&] {
+            return std::system(("timeout 10 xdotool windowfocus --sync " + window + " 2>/dev/null")
+                                   .c_str()) == 0;
+        })) << "the window "
+            << window << " (" << form << ") takes no focus";
+        Screenshot(form);
         std::this_thread::sleep_for(400ms);
         Screenshot(form);
     }
 
+    // Whether the program started last still runs; once it has ended, its
+    // status is kept for WaitExit.
+    bool Running() {
+        if (pid_ <= 0)
+            return false;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) != pid_)
+            return true;
+        pid_ = -1;
+        exitStatus_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+        return false;
+    }
+
     // The exit status, or -1 when it did not end in time (it is killed at
     // the end of the case).
-    int WaitExit(std::chrono::seconds timeout = 30s) {
-        auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return -1;
+    int WaitExit(std::chrono::milliseconds timeout = kPatience) {
+        return WaitFor([&] { return !Running(); }, timeout) ? exitStatus_ : -1;
     }
 
     std::string Output() {
@@ -244,6 +256,7 @@ class ProgramRig : public ::testing::Test {
     // The program's folder: the case's own folder, or a folder inside it.
     fs::path bin_, dir_;
     pid_t pid_ = -1;
+    int exitStatus_ = -1;  // of the program that ended last
 
   private:
     fs::path root_;  // the case's own folder, removed at its end
