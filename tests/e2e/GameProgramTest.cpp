@@ -101,6 +101,35 @@ class GameProgram : public test::ProgramRig {
         return status;
     }
 
+    // Fires at the enemy in runs of `frames` frames, the view a step lower
+    // after each run without a hit, until a frame shows it tinted red or the
+    // view looks straight down; the largest count of red pixels in a frame.
+    // The enemy comes after the player from straight ahead at the clock's
+    // pace: the longer the start took, the nearer it is and the lower in the
+    // view. The view stays where it hit.
+    int FireLowerUntilRed(int frames) {
+        Xdo("keydown shift");
+        int reddest = 0;
+        for (;;) {
+            for (const Image& f : Screenshots("frmGame", frames))
+                reddest = std::max(reddest, CountPixels(f, PureRed));
+            if (reddest > 200 || lookedDown_ >= kStraightDown)
+                break;
+            Xdo("mousemove_relative -- 0 " + std::to_string(kLookStep));
+            lookedDown_ += kLookStep;
+        }
+        Xdo("keyup shift");
+        return reddest;
+    }
+    // A frame without the tint: the last shot's has passed.
+    void WaitForTheTintToPass() {
+        EXPECT_TRUE(test::WaitFor([&] { return CountPixels(Screenshot("frmGame"), PureRed) == 0; }))
+            << "the enemy stays red";
+    }
+    // Mouse motion down from the start, in units of 0.5 degrees.
+    static constexpr int kLookStep = 22, kStraightDown = 180;
+    int lookedDown_ = 0;
+
     void Click(const std::string& window, int x, int y) {
         Xdo("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
             " click 1");
@@ -164,15 +193,12 @@ TEST_F(GameProgram, DemoShootsTheEnemyRedWalksAndEscapeEnds) {
     EXPECT_EQ(unhurt.Height, 476);
     EXPECT_EQ(CountPixels(unhurt, PureRed), 0) << "red before any shot";
     Xdo("mousemove_relative -- 0 22");
+    lookedDown_ = 22;
     std::this_thread::sleep_for(300ms);
-    Xdo("keydown shift");
-    std::this_thread::sleep_for(200ms);
-    std::vector<Image> frames = Screenshots("frmGame", 30);
-    Xdo("keyup shift");
-    int reddest = 0;
-    for (const Image& f : frames)
-        reddest = std::max(reddest, CountPixels(f, PureRed));
-    EXPECT_GT(reddest, 200) << "no frame shows the enemy tinted red";
+    EXPECT_GT(FireLowerUntilRed(30), 200) << "no frame shows the enemy tinted red";
+    // Back to where the first run fired, the enemy's tint over.
+    Xdo("mousemove_relative -- 0 " + std::to_string(22 - lookedDown_));
+    WaitForTheTintToPass();
 
     // Standing still only the enemy moves; walking moves the whole view.
     const int aTwentieth = unhurt.Width * unhurt.Height / 20;
@@ -220,8 +246,7 @@ TEST_F(GameProgram, AWindowOfAnotherSizeStartsWhollyOnTheScreen) {
     EXPECT_GE(g["Y"], 0);
     EXPECT_LE(g["X"] + g["WIDTH"], screenWidth) << "the window starts past the screen's right edge";
     EXPECT_LE(g["Y"] + g["HEIGHT"], screenHeight) << "the window starts past the screen's foot";
-    HoldKey("Escape");
-    EXPECT_EQ(WaitExit(), 0) << Output();
+    EXPECT_EQ(EscapeEnds(), 0) << Output();
 }
 
 TEST_F(GameProgram, AMapOnTheCommandLineThatDoesNotLoadGivesTheMessageBox) {
@@ -298,12 +323,15 @@ TEST_F(GameProgram, F12SavesTheFrameAndTheCaptionSaysWhere) {
 
 TEST_F(GameProgram, AShortShotKeepsTheEnemyRedForSeveralFrames) {
     fs::copy_file(bin_ / "Demo.vcm", dir_ / "Demo.vcm");
-    // A pace a busy machine keeps, so that a fifth of a second is 4 frames.
-    Start({"Demo.vcm", "--fps", "20"});
+    // A pace a busy machine keeps, so that a fifth of a second is 4 frames;
+    // a small window, so that the frames written for the test keep it too
+    // (at the designed size writing one takes longer than a pass).
+    Start({"Demo.vcm", "--fps", "20", "--size", "400x300"});
     std::string game = FindWindow(kGameWindow);
     ASSERT_FALSE(game.empty()) << Output();
     TakeFocus(game, "frmGame");         // playing, with the keys and mouse
     Xdo("mousemove_relative -- 0 22");  // down onto the enemy
+    lookedDown_ = 22;
     std::this_thread::sleep_for(300ms);
     const fs::path shots = dir_ / "shots";
     auto frameFile = [shots](int n) { return shots / ("frmGame-" + std::to_string(n) + ".png"); };
@@ -316,16 +344,22 @@ TEST_F(GameProgram, AShortShotKeepsTheEnemyRedForSeveralFrames) {
     // time is counted from the frame it repeats.) 20 ms spare cover the file
     // times' and the clock's coarseness. At 20 frames a second three frames
     // qualify; a loaded machine that draws fewer than two frames in the tint
-    // cannot tell one red frame from several, and the shot is taken again.
+    // cannot tell one red frame from several, and the shot is taken again. A
+    // short shot that misses (the enemy has come nearer) is taken again once
+    // a longer one has found the enemy lower in the view.
     constexpr int kFrames = 40;
     constexpr double kSureMs = 180;
     int wanted = 0;
-    for (int attempt = 1; attempt <= 5 && wanted < 2; ++attempt) {
+    for (int attempt = 1; attempt <= 8 && wanted < 2; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
         // Once the run of frames has begun, Shift for about three passes:
         // one shot, two at most. The tint used to last the one frame after
         // each. The passes are counted by the frames written, not timed: on
         // a busy machine a pass may take longer than a short hold.
+        // The frames of an earlier run are gone before the key waits for
+        // this run's third.
+        for (const auto& f : fs::directory_iterator(shots))
+            fs::remove(f.path());
         std::thread shoot([&] {
             if (!test::WaitFor([&] { return fs::exists(frameFile(3)); }))
                 return;
@@ -353,7 +387,11 @@ TEST_F(GameProgram, AShortShotKeepsTheEnemyRedForSeveralFrames) {
         for (const Image& f : frames)
             red.push_back(CountPixels(f, PureRed) > 200);
         const auto firstRed = std::find(red.begin(), red.end(), true);
-        ASSERT_NE(firstRed, red.end()) << "no frame shows the enemy tinted red";
+        if (firstRed == red.end()) {
+            ASSERT_GT(FireLowerUntilRed(10), 200) << "no frame shows the enemy tinted red";
+            WaitForTheTintToPass();
+            continue;
+        }
         const int first = int(firstRed - red.begin());
         ASSERT_GE(first, 1) << "red before the shot";
         int since = first - 1;
@@ -395,11 +433,13 @@ TEST_F(GameProgram, WithoutTheFocusKeysAndMouseDoNothingAndAClickTakesItBack) {
     // The enemy in the middle of the view: it comes after the player.
     Xdo("mousemove_relative -- 0 22");
     // Walking back when another window takes the focus: the walk stops there
-    // (the program hears of the change a moment later: wait for the stop).
+    // (the program hears of the change a moment later: wait for it, then for
+    // the stop).
     Xdo("keydown s");
     std::this_thread::sleep_for(300ms);
     OtherWindow other(900, 700);
     ASSERT_TRUE(other.Open());
+    FocusChangeHandled("frmGame");
     Image a = Screenshot("frmGame");
     bool stopped = test::WaitFor([&] {
         std::this_thread::sleep_for(300ms);
@@ -420,9 +460,11 @@ TEST_F(GameProgram, WithoutTheFocusKeysAndMouseDoNothingAndAClickTakesItBack) {
     EXPECT_GT(DifferentPixels(a, b), 0) << "the game stopped running: the enemy stands still";
 
     // A click in the window takes the focus and the mouse back; the motion
-    // goes once the click has been handled (a frame drawn after it).
+    // goes once the click has been handled (a frame drawn after it), the
+    // keys once the focus it asked for has been too.
     Xdo("mousemove --window " + game + " 300 200 click 1");
     Screenshot("frmGame");
+    FocusChangeHandled("frmGame");
     Xdo("mousemove_relative -- 60 0");
     Image turned = Screenshot("frmGame");
     EXPECT_GT(DifferentPixels(b, turned), aTwentieth) << "the mouse does not turn the view";

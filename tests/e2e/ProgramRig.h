@@ -210,11 +210,19 @@ class ProgramRig : public ::testing::Test {
         return run[2];
     }
 
-    // The window takes the key focus. SDL settles a focus change 200 ms (of
-    // its clock) after it has read X's report: keys before that reach no
-    // window, and the game takes the mouse for looking only then. Frames
-    // drawn after the change show the report read; a frame drawn once SDL's
-    // 200 ms have passed shows the change handled.
+    // Waits until the program has handled a change of the key focus made on
+    // the X server. SDL settles a focus change 200 ms (of its clock) after it
+    // has read X's report: keys before that reach no window, and the game
+    // takes or gives back the mouse for looking only then. Frames drawn
+    // after the change show the report read; a frame drawn once SDL's 200 ms
+    // have passed shows the change handled.
+    void FocusChangeHandled(const std::string& form) {
+        Screenshot(form);
+        std::this_thread::sleep_for(400ms);
+        Screenshot(form);
+    }
+
+    // The window takes the key focus, and the program has handled it.
     void TakeFocus(const std::string& window, const std::string& form) {
         Screenshot(form);  // mapped and drawing
         EXPECT_TRUE(WaitFor([&] {
@@ -222,9 +230,7 @@ class ProgramRig : public ::testing::Test {
                                    .c_str()) == 0;
         })) << "the window "
             << window << " (" << form << ") takes no focus";
-        Screenshot(form);
-        std::this_thread::sleep_for(400ms);
-        Screenshot(form);
+        FocusChangeHandled(form);
     }
 
     // Whether the program started last still runs; once it has ended, its
