@@ -184,11 +184,9 @@ TEST_F(GameProgram, DemoShootsTheEnemyRedWalksAndEscapeEnds) {
     Click(select, kStartX, kStartY);
     ASSERT_FALSE(FindWindow("Vimblo Engine \\(Software developer kit\\)").empty()) << Output();
     EXPECT_TRUE(WindowGone("Select map")) << "the selection window stays";
-    TakeFocus(FindWindow(kGameWindow), "frmGame");
-
     // The enemy stands straight ahead on the floor: look down onto it, then
     // fire for a while and watch a run of frames for the tint.
-    Image unhurt = Screenshot("frmGame");
+    Image unhurt = TakeFocus(FindWindow(kGameWindow), "frmGame");
     EXPECT_EQ(unhurt.Width, 665);
     EXPECT_EQ(unhurt.Height, 476);
     EXPECT_EQ(CountPixels(unhurt, PureRed), 0) << "red before any shot";
@@ -426,8 +424,7 @@ TEST_F(GameProgram, WithoutTheFocusKeysAndMouseDoNothingAndAClickTakesItBack) {
     Start({"Demo.vcm"});
     std::string game = FindWindow(kGameWindow);
     ASSERT_FALSE(game.empty()) << Output();
-    TakeFocus(game, "frmGame");
-    Image start = Screenshot("frmGame");
+    Image start = TakeFocus(game, "frmGame");
     const int aTwentieth = start.Width * start.Height / 20;
 
     // The enemy in the middle of the view: it comes after the player.
@@ -439,8 +436,7 @@ TEST_F(GameProgram, WithoutTheFocusKeysAndMouseDoNothingAndAClickTakesItBack) {
     std::this_thread::sleep_for(300ms);
     OtherWindow other(900, 700);
     ASSERT_TRUE(other.Open());
-    FocusChangeHandled("frmGame");
-    Image a = Screenshot("frmGame");
+    Image a = FocusChangeHandled("frmGame");
     bool stopped = test::WaitFor([&] {
         std::this_thread::sleep_for(300ms);
         Image next = Screenshot("frmGame");

@@ -175,7 +175,8 @@ class ProgramRig : public ::testing::Test {
     // Asks the form for `count` consecutive frames and waits for them. The
     // request appears whole (written aside, then renamed): a form that read
     // it half-written would take one frame for the run.
-    std::vector<Image> Screenshots(const std::string& form, int count) {
+    // Frames `from` to `count` are read back, in one run of the reader.
+    std::vector<Image> Screenshots(const std::string& form, int count, int from = 1) {
         fs::path shots = dir_ / "shots";
         for (auto& f : fs::directory_iterator(shots))
             fs::remove(f.path());
@@ -189,10 +190,13 @@ class ProgramRig : public ::testing::Test {
             ADD_FAILURE() << form << " wrote no screenshot";
             return images;
         }
-        for (int i = 1; i <= count; ++i) {
+        std::vector<std::string> paths;
+        for (int i = from; i <= count; ++i) {
             std::string name = count == 1 ? form : form + "-" + std::to_string(i);
-            images.push_back(LoadImageFile((shots / (name + ".png")).string()));
+            paths.push_back((shots / (name + ".png")).string());
         }
+        for (ImageResult& r : LoadImageFiles(paths))
+            images.push_back(TakeImage(std::move(r)));
         return images;
     }
     // The form as it stands once the events sent so far have been handled:
@@ -200,37 +204,37 @@ class ProgramRig : public ::testing::Test {
     // handlers they post run after that paint, and the game's view trails
     // the mouse by one pass), so the third is taken; it is also FORM.png.
     Image Screenshot(const std::string& form) {
-        std::vector<Image> run = Screenshots(form, 3);
-        if (run.size() != 3)
+        std::vector<Image> run = Screenshots(form, 3, 3);
+        if (run.size() != 1)
             return Image();
         fs::path shots = dir_ / "shots";
         std::error_code ec;
         fs::copy_file(shots / (form + "-3.png"), shots / (form + ".png"),
                       fs::copy_options::overwrite_existing, ec);
-        return run[2];
+        return run[0];
     }
 
     // Waits until the program has handled a change of the key focus made on
-    // the X server. SDL settles a focus change 200 ms (of its clock) after it
-    // has read X's report: keys before that reach no window, and the game
-    // takes or gives back the mouse for looking only then. Frames drawn
-    // after the change show the report read; a frame drawn once SDL's 200 ms
-    // have passed shows the change handled.
-    void FocusChangeHandled(const std::string& form) {
+    // the X server, and gives the form as it stands then. SDL settles a focus
+    // change 200 ms (of its clock) after it has read X's report: keys before
+    // that reach no window, and the game takes or gives back the mouse for
+    // looking only then. Frames drawn after the change show the report read;
+    // a frame drawn once SDL's 200 ms have passed shows the change handled.
+    Image FocusChangeHandled(const std::string& form) {
         Screenshot(form);
         std::this_thread::sleep_for(400ms);
-        Screenshot(form);
+        return Screenshot(form);
     }
 
-    // The window takes the key focus, and the program has handled it.
-    void TakeFocus(const std::string& window, const std::string& form) {
-        Screenshot(form);  // mapped and drawing
+    // The window takes the key focus, and the program has handled it: the
+    // form as it stands then.
+    Image TakeFocus(const std::string& window, const std::string& form) {
         EXPECT_TRUE(WaitFor([&] {
             return std::system(("timeout 10 xdotool windowfocus --sync " + window + " 2>/dev/null")
                                    .c_str()) == 0;
         })) << "the window "
             << window << " (" << form << ") takes no focus";
-        FocusChangeHandled(form);
+        return FocusChangeHandled(form);
     }
 
     // Whether the program started last still runs; once it has ended, its
