@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -111,8 +112,13 @@ class GameProgram : public test::ProgramRig {
         Xdo("keydown shift");
         int reddest = 0;
         for (;;) {
-            for (const Image& f : Screenshots("frmGame", frames))
-                reddest = std::max(reddest, CountPixels(f, PureRed));
+            for (const Image& f : Screenshots("frmGame", frames)) {
+                const int red = CountPixels(f, PureRed);
+                if (red > reddest) {
+                    reddest = red;
+                    reddestFrame_ = f;
+                }
+            }
             if (reddest > 200 || lookedDown_ >= kStraightDown)
                 break;
             Xdo("mousemove_relative -- 0 " + std::to_string(kLookStep));
@@ -121,6 +127,34 @@ class GameProgram : public test::ProgramRig {
         Xdo("keyup shift");
         return reddest;
     }
+    // Turns the view up or down onto the middle of the red in the reddest
+    // frame of the last FireLowerUntilRed: a shot there hits the enemy, which
+    // is seen whole and stays in the view longest as it comes nearer. The
+    // view spans 45 degrees from top to foot; the mouse turns it half a
+    // degree a unit.
+    void LookAtTheRed() {
+        const Image& f = reddestFrame_;
+        double rows = 0;
+        int n = 0;
+        for (int y = 0; y < f.Height; ++y) {
+            for (int x = 0; x < f.Width; ++x) {
+                if (PureRed(&f.Rgba[size_t(y * f.Width + x) * 4])) {
+                    rows += y;
+                    ++n;
+                }
+            }
+        }
+        if (n == 0)
+            return;
+        const double half = f.Height / 2.0;
+        const double degrees =
+            std::atan((rows / n - half) / half * std::tan(22.5 * kRadians)) / kRadians;
+        const int units = int(std::lround(degrees / 0.5));
+        Xdo("mousemove_relative -- 0 " + std::to_string(units));
+        lookedDown_ += units;
+    }
+    static constexpr double kRadians = 3.14159265358979 / 180;
+    Image reddestFrame_;
     // A frame without the tint: the last shot's has passed.
     void WaitForTheTintToPass() {
         EXPECT_TRUE(test::WaitFor([&] { return CountPixels(Screenshot("frmGame"), PureRed) == 0; }))
@@ -387,6 +421,7 @@ TEST_F(GameProgram, AShortShotKeepsTheEnemyRedForSeveralFrames) {
         const auto firstRed = std::find(red.begin(), red.end(), true);
         if (firstRed == red.end()) {
             ASSERT_GT(FireLowerUntilRed(10), 200) << "no frame shows the enemy tinted red";
+            LookAtTheRed();
             WaitForTheTintToPass();
             continue;
         }
