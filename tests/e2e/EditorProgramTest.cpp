@@ -536,8 +536,13 @@ TEST_F(EditorProgram, ALevelBuiltByMouseAndKeysAlonePlaysWithThePlayerOnItsFloor
     EXPECT_EQ(saved.Header.EntityCount, 2);
     FileCommand(kCompileY, "Compile Map", map);
     ASSERT_TRUE(Appears(map)) << Output();
-    Xdo("key Return");  // "File Saved !"
-    Pause();
+    // "File Saved !" comes after the file: Enter once the box is there and
+    // drawing (an Enter before it reaches the editor's window, and the box
+    // stays, taking the window's input).
+    ASSERT_FALSE(FindWindow("VimbloEditorSDK").empty()) << "no message box; " << Output();
+    Screenshot("MessageBox");
+    Xdo("key Return");
+    ASSERT_TRUE(WindowGone("VimbloEditorSDK")) << "the message box stays";
 
     // Walking forward (yaw 0: towards editor -y) for half a second.
     std::ofstream script(dir_ / "walk.txt");
