@@ -11,6 +11,35 @@
 
 namespace vimblo {
 
+namespace {
+
+std::string EnvValue(const char* name) {
+    const char* v = SDL_getenv(name);
+    return v ? v : "";
+}
+
+// The display DISPLAY or WAYLAND_DISPLAY names, "" for none (or when
+// SDL_VIDEODRIVER picks the driver by name).
+std::string NamedDisplay() {
+    if (!EnvValue("SDL_VIDEODRIVER").empty())
+        return "";
+    return !EnvValue("DISPLAY").empty() ? EnvValue("DISPLAY") : EnvValue("WAYLAND_DISPLAY");
+}
+
+// Whether SDL drives the display the environment names, if it names one.
+bool OnTheNamedDisplay() {
+    if (NamedDisplay().empty())
+        return true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string d = driver ? driver : "";
+    return (d == "x11" && !EnvValue("DISPLAY").empty()) ||
+           (d == "wayland" && !EnvValue("WAYLAND_DISPLAY").empty());
+}
+
+constexpr int kDisplayAttempts = 10;
+
+}  // namespace
+
 SdlSession::SdlSession() {
     // Ctrl-C and kill end the program as they do any other; no quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -19,6 +48,18 @@ SdlSession::SdlSession() {
     // SDL counts its own initialisations, so sessions may overlap.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         throw VimbloError(std::string("cannot start the window system: ") + SDL_GetError());
+    }
+    // A display the environment names that does not take the connection (a
+    // busy X server may refuse one now and then) makes SDL fall back to a
+    // driver that draws nowhere, and the program would run on unseen: asked
+    // again a few times, then an error.
+    for (int attempt = 1; !OnTheNamedDisplay(); ++attempt) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        if (attempt == kDisplayAttempts)
+            throw VimbloError("cannot connect to the display " + NamedDisplay());
+        SDL_Delay(200);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+            throw VimbloError(std::string("cannot start the window system: ") + SDL_GetError());
     }
 }
 

@@ -315,6 +315,14 @@ TEST_F(GameProgram, BadCommandLineOrGameConfIsReported) {
     EXPECT_EQ(WaitExit(), 1) << Output();
 }
 
+TEST_F(GameProgram, ADisplayThatTakesNoConnectionIsAnErrorNotAGameOnNoScreen) {
+    fs::copy_file(bin_ / "Demo.vcm", dir_ / "Demo.vcm");
+    // No X server has this display: SDL would fall back to drawing nowhere.
+    Launch({"Demo.vcm"}, {"DISPLAY=:65533", "XDG_CONFIG_HOME=" + (dir_ / "config").string()});
+    EXPECT_EQ(WaitExit(), 1) << Output();
+    EXPECT_NE(Output().find("cannot connect to the display :65533"), std::string::npos) << Output();
+}
+
 TEST_F(GameProgram, F12SavesTheFrameAndTheCaptionSaysWhere) {
     fs::copy_file(bin_ / "Demo.vcm", dir_ / "Demo.vcm");
     Start({"Demo.vcm", "--size", "720x540"});
