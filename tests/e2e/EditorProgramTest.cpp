@@ -116,7 +116,8 @@ class EditorProgram : public test::ProgramRig {
     }
 
     // Starts the editor in its folder, its settings in a configuration
-    // folder of the test's own, and waits for its window to paint.
+    // folder of the test's own, and waits for its window to paint (a case
+    // goes no further without it: ASSERT_NO_FATAL_FAILURE).
     void Start(const std::string& caption = kCaption) {
         Launch({}, {"XDG_CONFIG_HOME=" + config_.string()});
         window_ = FindWindow(caption);
@@ -200,7 +201,7 @@ class EditorProgram : public test::ProgramRig {
 
 TEST_F(EditorProgram, OpensWithItsControlsInPlaceAndTheCloseBoxWritesTheLibrary) {
     // No "Editor.cfg": three empty slots, and the close writes them.
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     Image shown = Screenshot("frmEditor");
     ASSERT_EQ(shown.Width, 632);
     ASSERT_EQ(shown.Height, 434 + kMenu);
@@ -230,7 +231,7 @@ TEST_F(EditorProgram, OpensWithItsControlsInPlaceAndTheCloseBoxWritesTheLibrary)
 
 TEST_F(EditorProgram, AddSelectDragThenSaveAndLoadThroughTheDialogs) {
     fs::copy_file(bin_ / "Editor.cfg", dir_ / "Editor.cfg");
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     Image empty = Screenshot("frmEditor");
 
     // "Add Buffer": the 5 x 5 square at the origin, outlined in white.
@@ -300,7 +301,7 @@ TEST_F(EditorProgram, AddSelectDragThenSaveAndLoadThroughTheDialogs) {
 }
 
 TEST_F(EditorProgram, TheCloseBoxAsksBeforeUnsavedWorkIsLostAndSaveTakesABareName) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     Image empty = Screenshot("frmEditor");
     // Over lblPos, a tip with its whole text shows beside the mouse (into
     // view 0) only when the label cannot show all of it.
@@ -352,7 +353,7 @@ TEST_F(EditorProgram, TheCloseBoxAsksBeforeUnsavedWorkIsLostAndSaveTakesABareNam
 
 TEST_F(EditorProgram, RecentFilesAndTheAutosaveLiveInTheUsersConfigurationFolder) {
     fs::copy_file(bin_ / "Editor.cfg", dir_ / "Editor.cfg");
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     Click(kAddX, kAddY);
     TakeFocus();
     Xdo("key ctrl+s");
@@ -384,7 +385,7 @@ TEST_F(EditorProgram, RecentFilesAndTheAutosaveLiveInTheUsersConfigurationFolder
     // First.vem: the next start offers it, and Enter recovers it.
     fs::copy_file(bin_ / "Demo.vem", settings / "autosave.vem");
     std::ofstream(settings / "autosave.txt") << first << "\n";
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     AnswerSaveChanges("Return");
     const std::string recovered = "First.vem * - " + std::string(kCaption);
     ASSERT_FALSE(FindWindow(Pattern(recovered)).empty()) << "no recovered level";
@@ -410,7 +411,7 @@ TEST_F(EditorProgram, RecentFilesAndTheAutosaveLiveInTheUsersConfigurationFolder
 TEST_F(EditorProgram, CompilesTheDemoLevelIntoAMapTheGameTakes) {
     fs::copy_file(bin_ / "Editor.cfg", dir_ / "Editor.cfg");
     fs::copy_file(bin_ / "Demo.vem", dir_ / "Demo.vem");
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     Image before = Screenshot("frmEditor");
     FileCommand(kLoadY, "Open", (dir_ / "Demo.vem").string());
     Image loaded = Screenshot("frmEditor");
@@ -469,7 +470,7 @@ TEST_F(EditorProgram, ALevelBuiltByMouseAndKeysAlonePlaysWithThePlayerOnItsFloor
     fs::copy_file(bin_ / "Editor.cfg", dir_ / "Editor.cfg");
     fs::copy_file(bin_ / "VimbloSDK", dir_ / "VimbloSDK");
     fs::permissions(dir_ / "VimbloSDK", fs::perms::owner_all);
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
 
     // A buffer, selected, its corners dragged out to a 9 x 9 floor.
     Click(kAddX, kAddY);
@@ -588,7 +589,7 @@ TEST_F(EditorProgram, ALevelBuiltByMouseAndKeysAlonePlaysWithThePlayerOnItsFloor
 }
 
 TEST_F(EditorProgram, EscapeClosesAnOpenMenuAndAShortcutClosesItAndActs) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     TakeFocus();
     // The File menu drops over the left of view 0, which is black when shown.
     const Box underMenu = {kView[0].Left + 4, kView[0].Top + 10, 20, 100};
@@ -691,7 +692,7 @@ class MirroredEdit {
 TEST_F(EditorProgram, AnEditByMouseAndKeysSavesTheBytesOfTheSameEditThroughVimbloEdit) {
     fs::copy_file(bin_ / "Editor.cfg", dir_ / "Editor.cfg");
     fs::copy_file(bin_ / "Editor.cfg", dir_ / "script.cfg");
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     MirroredEdit edit([this](int x, int y) { MoveTo(x, y); }, [this] { Pause(); });
     // The script's window: the client area below the menu bar.
     edit.Script("resize 632 434");
@@ -760,7 +761,7 @@ TEST_F(EditorProgram, AnEditByMouseAndKeysSavesTheBytesOfTheSameEditThroughVimbl
 // Ctrl+R, and a turn taken back by Ctrl+Z.
 TEST_F(EditorProgram, AWallFoldedUpFromTheFloorAndItsTextureTurnedByTheMenuAndTheKey) {
     fs::copy_file(bin_ / "Editor.cfg", dir_ / "Editor.cfg");
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     TakeFocus();
     // A drag from a corner (or, for the whole quad, from inside the cell
     // h0, u0) of view v to inside the cell h1, u1.
