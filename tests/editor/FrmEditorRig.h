@@ -176,6 +176,21 @@ class FrmEditorTest : public ::testing::Test {
         WriteTextureLibrary(Config(), lib);
     }
 
+    // A second editor on the same program folder, as a second copy of the
+    // program would be: a device, engine, window and dialogs of its own.
+    struct OtherEditor {
+        explicit OtherEditor(const std::string& programFolder) {
+            engine.device = &device;
+            engine.ProgramFolder = programFolder;
+            form = std::make_unique<frmEditor>(engine, window, dialogs);
+        }
+        NullDevice device;
+        Vimblo3D engine;
+        FakeWindow window;
+        FakeDialogs dialogs;
+        std::unique_ptr<frmEditor> form;
+    };
+
     TempDir folder;
     NullDevice device;
     Vimblo3D engine;

@@ -204,13 +204,9 @@ TEST_F(UserFilesTest, EachRunningEditorHasItsOwnAutosaveAndOnlyAGoneOnesIsOffere
     ASSERT_TRUE(fs::exists(first));
     const LevelSnapshot firstLevel(ed());
     {
-        NullDevice otherDevice;
-        Vimblo3D otherEngine;
-        otherEngine.device = &otherDevice;
-        otherEngine.ProgramFolder = folder.Path();
-        FakeWindow otherWindow;
-        FakeDialogs otherDialogs;
-        frmEditor other(otherEngine, otherWindow, otherDialogs);
+        OtherEditor second(folder.Path());
+        frmEditor& other = *second.form;
+        FakeDialogs& otherDialogs = second.dialogs;
         other.ConfigFolder = UserFile("");
         other.Form_Load();
         other.Form_Paint();

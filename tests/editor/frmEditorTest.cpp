@@ -679,13 +679,9 @@ TEST_F(FrmEditorTest, EditorCfgKeepsTheSlotsAnotherEditorChanged) {
     for (const char* name : {"Data/a.bmp", "b.bmp", "c.bmp"})
         WriteBytes(folder / name, TinyBmp(10, 20, 30));
     Start();
-    NullDevice otherDevice;
-    Vimblo3D otherEngine;
-    otherEngine.device = &otherDevice;
-    otherEngine.ProgramFolder = folder.Path();
-    FakeWindow otherWindow;
-    FakeDialogs otherDialogs;
-    frmEditor other(otherEngine, otherWindow, otherDialogs);
+    OtherEditor second(folder.Path());
+    frmEditor& other = *second.form;
+    FakeDialogs& otherDialogs = second.dialogs;
     other.Form_Load();
     auto names = [this] { return ReadTextureLibrary(Config()).Names; };
     using Names = std::vector<std::string>;
